@@ -1,0 +1,57 @@
+# Test environment, sourced by test.sh and demo.sh: a private 32-bit Wine prefix in the build
+# tree, a persistent wineserver and an Xvfb display on a free number, all torn down on exit.
+# Call testenv_start after sourcing; the EXIT trap stops what it started.
+
+testenv_start() {
+    local build_dir=$1
+    export WINEPREFIX="$build_dir/wineprefix"
+    export WINEARCH=win32
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset WINESERVER
+    mkdir -p "$build_dir"
+
+    # Xvfb on the first free display number from 90 up.
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+        n=$((n + 1))
+    done
+    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >"$build_dir/xvfb.log" 2>&1 &
+    TESTENV_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        if ! kill -0 "$TESTENV_XVFB_PID" 2>/dev/null; then
+            echo "testenv: Xvfb failed on :$n" >&2
+            cat "$build_dir/xvfb.log" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    trap testenv_stop EXIT
+
+    # A persistent wineserver for this prefix only, so every test process starts fast.
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >"$build_dir/wineboot.log" 2>&1 || {
+            echo "testenv: wineboot failed, see $build_dir/wineboot.log" >&2
+            return 1
+        }
+    fi
+    wineserver -p
+    # Start Wine's own services now, with their output going to a log: a service started by
+    # the first test program would inherit that program's output pipe and hold it open.
+    wine cmd.exe /c exit </dev/null >"$build_dir/wine-services.log" 2>&1 || true
+}
+
+testenv_stop() {
+    # Stops the wineserver of this prefix only, then the display.
+    if [ -n "${WINEPREFIX:-}" ]; then
+        wineserver -k 2>/dev/null || true
+    fi
+    if [ -n "${TESTENV_XVFB_PID:-}" ]; then
+        kill "$TESTENV_XVFB_PID" 2>/dev/null || true
+        wait "$TESTENV_XVFB_PID" 2>/dev/null || true
+        TESTENV_XVFB_PID=
+    fi
+}

@@ -1,0 +1,29 @@
+// The API frame: the recursive lock that brackets every exported call, the library's entry
+// routine, and grGlideInit's per-application switches and host mode.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+extern CRITICAL_SECTION gApiLock;
+extern HANDLE gWindowEvent;
+extern uint32_t gDesktopWidth;
+extern uint32_t gDesktopHeight;
+extern char gModuleName[1024];
+extern const uint32_t gAppNameMap[256];
+extern int32_t gAppFlags[6];
+extern int32_t gAppStringFlags[2];
+extern int32_t gHostMode;
+extern int32_t gTextureUMA;
+
+// Every export opens with apiEnter("itsName()") and closes with apiLeave() on every return path.
+void apiEnter(const char* name);
+void apiLeave();
+
+// Library load and unload (called by DllMain).
+void libraryAttach();
+void libraryDetach();
+
+// The steps of grGlideInit's name matching, kept apart so that they can be tested alone.
+void stripModuleDirectory(char* path);
+void mapModuleName(char* name, const uint32_t map[256]);
+void matchAppSwitches(const char* mappedName);

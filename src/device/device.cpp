@@ -1,0 +1,7 @@
+// Storage of the device globals; the open and close that fill and release them live beside.
+#include "device/device.h"
+
+IDirect3D9* gD3D;
+IDirect3DDevice9* gDevice;
+HWND gHwnd;
+int32_t gDeviceLost;

@@ -1,0 +1,430 @@
+// Exports whose behaviour is not built yet: each takes and releases the API lock and gives the
+// quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
+#include "device/api.h"
+#include "glide_exports.h"
+
+extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
+    apiEnter("grAADrawTriangle()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSrc, GrAlphaBlendFnc_t rgbDst, GrAlphaBlendFnc_t alphaSrc, GrAlphaBlendFnc_t alphaDst) {
+    apiEnter("grAlphaBlendFunction()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grAlphaCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local, GrCombineOther_t other, FxBool invert) {
+    apiEnter("grAlphaCombine()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grAlphaControlsITRGBLighting(FxBool enable) {
+    apiEnter("grAlphaControlsITRGBLighting()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grAlphaTestFunction(GrCmpFnc_t function) {
+    apiEnter("grAlphaTestFunction()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grAlphaTestReferenceValue(GrAlpha_t value) {
+    apiEnter("grAlphaTestReferenceValue()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 depth) {
+    apiEnter("grBufferClear()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
+    apiEnter("grBufferSwap()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grChromakeyMode(GrChromakeyMode_t mode) {
+    apiEnter("grChromakeyMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grChromakeyValue(GrColor_t value) {
+    apiEnter("grChromakeyValue()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy) {
+    apiEnter("grClipWindow()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grColorCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local, GrCombineOther_t other, FxBool invert) {
+    apiEnter("grColorCombine()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grColorMask(FxBool rgb, FxBool alpha) {
+    apiEnter("grColorMask()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grConstantColorValue(GrColor_t value) {
+    apiEnter("grConstantColorValue()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grCoordinateSpace(GrCoordinateSpaceMode_t mode) {
+    apiEnter("grCoordinateSpace()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grCullMode(GrCullMode_t mode) {
+    apiEnter("grCullMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDepthBiasLevel(FxI32 level) {
+    apiEnter("grDepthBiasLevel()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDepthBufferFunction(GrCmpFnc_t function) {
+    apiEnter("grDepthBufferFunction()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDepthBufferMode(GrDepthBufferMode_t mode) {
+    apiEnter("grDepthBufferMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDepthMask(FxBool mask) {
+    apiEnter("grDepthMask()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDepthRange(FxFloat nearZ, FxFloat farZ) {
+    apiEnter("grDepthRange()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDisable(GrEnableMode_t mode) {
+    apiEnter("grDisable()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDisableAllEffects(void) {
+    apiEnter("grDisableAllEffects()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDitherMode(GrDitherMode_t mode) {
+    apiEnter("grDitherMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
+    apiEnter("grDrawLine()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDrawPoint(const void* pt) {
+    apiEnter("grDrawPoint()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const void* c) {
+    apiEnter("grDrawTriangle()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDrawVertexArray(FxU32 mode, FxU32 count, void* pointers) {
+    apiEnter("grDrawVertexArray()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grDrawVertexArrayContiguous(FxU32 mode, FxU32 count, void* vertices, FxU32 stride) {
+    apiEnter("grDrawVertexArrayContiguous()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grEnable(GrEnableMode_t mode) {
+    apiEnter("grEnable()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grFogColorValue(GrColor_t value) {
+    apiEnter("grFogColorValue()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grFogMode(GrFogMode_t mode) {
+    apiEnter("grFogMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grFogTable(const GrFog_t* table) {
+    apiEnter("grFogTable()");
+    apiLeave();
+}
+
+extern "C" FxU32 GLIDE_API grGet(FxU32 pname, FxU32 plength, FxI32* params) {
+    apiEnter("grGet()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" GrProc GLIDE_API grGetProcAddress(char* procName) {
+    apiEnter("grGetProcAddress()");
+    apiLeave();
+    return NULL;
+}
+
+extern "C" const char* GLIDE_API grGetString(FxU32 pname) {
+    apiEnter("grGetString()");
+    apiLeave();
+    return "";
+}
+
+extern "C" void GLIDE_API grGlideGetState(GrState* state) {
+    apiEnter("grGlideGetState()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grGlideGetVertexLayout(void* layout) {
+    apiEnter("grGlideGetVertexLayout()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grGlideSetState(const GrState* state) {
+    apiEnter("grGlideSetState()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grGlideSetVertexLayout(const void* layout) {
+    apiEnter("grGlideSetVertexLayout()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grGlideShutdown(void) {
+    apiEnter("grGlideShutdown()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
+    apiEnter("grLfbConstantAlpha()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grLfbConstantDepth(FxU32 depth) {
+    apiEnter("grLfbConstantDepth()");
+    apiLeave();
+}
+
+extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, GrOriginLocation_t origin, FxBool pixelPipeline, GrLfbInfo_t* info) {
+    apiEnter("grLfbLock()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" FxBool GLIDE_API grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x, FxU32 src_y, FxU32 src_width, FxU32 src_height, FxU32 dst_stride, void* dst_data) {
+    apiEnter("grLfbReadRegion()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" FxBool GLIDE_API grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
+    apiEnter("grLfbUnlock()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grLfbWriteColorFormat(GrColorFormat_t colorFormat) {
+    apiEnter("grLfbWriteColorFormat()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grLfbWriteColorSwizzle(FxBool swizzleBytes, FxBool swapWords) {
+    apiEnter("grLfbWriteColorSwizzle()");
+    apiLeave();
+}
+
+extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU32 dst_y, GrLfbSrcFmt_t src_format, FxU32 src_width, FxU32 src_height, FxBool pixelPipeline, FxI32 src_stride, void* src_data) {
+    apiEnter("grLfbWriteRegion()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grLoadGammaTable(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
+    apiEnter("grLoadGammaTable()");
+    apiLeave();
+}
+
+extern "C" FxI32 GLIDE_API grQueryResolutions(const GrResolution* resTemplate, GrResolution* output) {
+    apiEnter("grQueryResolutions()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
+    apiEnter("grRenderBuffer()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {
+    apiEnter("grSplash()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grSstOrigin(GrOriginLocation_t origin) {
+    apiEnter("grSstOrigin()");
+    apiLeave();
+}
+
+extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
+    apiEnter("grSstWinClose()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh, GrColorFormat_t colorFormat, GrOriginLocation_t origin, int nColBuffers, int nAuxBuffers) {
+    apiEnter("grSstWinOpen()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grStippleMode(GrStippleMode_t mode) {
+    apiEnter("grStippleMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grStipplePattern(GrStipplePattern_t pattern) {
+    apiEnter("grStipplePattern()");
+    apiLeave();
+}
+
+extern "C" FxU32 GLIDE_API grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, GrAspectRatio_t aspect, GrTextureFormat_t fmt) {
+    apiEnter("grTexCalcMemRequired()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t sClampMode, GrTextureClampMode_t tClampMode) {
+    apiEnter("grTexClampMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexCombine(GrChipID_t tmu, GrCombineFunction_t rgbFunction, GrCombineFactor_t rgbFactor, GrCombineFunction_t alphaFunction, GrCombineFactor_t alphaFactor, FxBool rgbInvert, FxBool alphaInvert) {
+    apiEnter("grTexCombine()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexDetailControl(GrChipID_t tmu, int lodBias, FxU8 detailScale, FxFloat detailMax) {
+    apiEnter("grTexDetailControl()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
+    apiEnter("grTexDownloadMipMap()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexDownloadMipMapLevel(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd, void* data) {
+    apiEnter("grTexDownloadMipMapLevel()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexDownloadMipMapLevelPartial(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd, void* data, int start, int end) {
+    apiEnter("grTexDownloadMipMapLevelPartial()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexDownloadTable(GrTexTable_t type, void* data) {
+    apiEnter("grTexDownloadTable()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexDownloadTablePartial(GrTexTable_t type, void* data, int start, int end) {
+    apiEnter("grTexDownloadTablePartial()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minFilterMode, GrTextureFilterMode_t magFilterMode) {
+    apiEnter("grTexFilterMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexLodBiasValue(GrChipID_t tmu, FxFloat bias) {
+    apiEnter("grTexLodBiasValue()");
+    apiLeave();
+}
+
+extern "C" FxU32 GLIDE_API grTexMaxAddress(GrChipID_t tmu) {
+    apiEnter("grTexMaxAddress()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" FxU32 GLIDE_API grTexMinAddress(GrChipID_t tmu) {
+    apiEnter("grTexMinAddress()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBool lodBlend) {
+    apiEnter("grTexMipMapMode()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexMultibase(GrChipID_t tmu, FxBool enable) {
+    apiEnter("grTexMultibase()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexMultibaseAddress(GrChipID_t tmu, GrTexBaseRange_t range, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
+    apiEnter("grTexMultibaseAddress()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexNCCTable(GrNCCTable_t table) {
+    apiEnter("grTexNCCTable()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
+    apiEnter("grTexSource()");
+    apiLeave();
+}
+
+extern "C" FxU32 GLIDE_API grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* info) {
+    apiEnter("grTexTextureMemRequired()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API grVertexLayout(FxU32 param, FxI32 offset, FxU32 mode) {
+    apiEnter("grVertexLayout()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grViewport(FxI32 x, FxI32 y, FxI32 width, FxI32 height) {
+    apiEnter("grViewport()");
+    apiLeave();
+}
+
+extern "C" FxBool GLIDE_API gu3dfGetInfo(const char* filename, Gu3dfInfo* info) {
+    apiEnter("gu3dfGetInfo()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" FxBool GLIDE_API gu3dfLoad(const char* filename, Gu3dfInfo* info) {
+    apiEnter("gu3dfLoad()");
+    apiLeave();
+    return 0;
+}
+
+extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
+    apiEnter("guGammaCorrectionRGB()");
+    apiLeave();
+}

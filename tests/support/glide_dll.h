@@ -1,0 +1,22 @@
+// API tests load glide3x.dll as a game does and call its exports through pointers looked up
+// by decorated name. glideProc<F>("_grGlideInit@0") returns the typed pointer or NULL.
+#pragma once
+#include "glide3x.h"
+#include <windows.h>
+#include <gtest/gtest.h>
+
+inline HMODULE glideModule() {
+    static HMODULE module = LoadLibraryA("glide3x.dll");
+    return module;
+}
+
+template <class F>
+inline F glideProc(const char* decoratedName) {
+    HMODULE m = glideModule();
+    return m != NULL ? reinterpret_cast<F>(GetProcAddress(m, decoratedName)) : nullptr;
+}
+
+// Looks an export up and fails the test when it is missing.
+#define GLIDE_PROC(var, type, name)                 \
+    type var = glideProc<type>(name);               \
+    ASSERT_NE(var, nullptr) << "missing export " << name
