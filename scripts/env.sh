@@ -11,24 +11,32 @@ testenv_start() {
     unset WINESERVER
     mkdir -p "$build_dir"
 
-    # Xvfb on the first free display number from 90 up.
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-        n=$((n + 1))
-    done
-    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >"$build_dir/xvfb.log" 2>&1 &
-    TESTENV_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        if ! kill -0 "$TESTENV_XVFB_PID" 2>/dev/null; then
-            echo "testenv: Xvfb failed on :$n" >&2
-            cat "$build_dir/xvfb.log" >&2
-            return 1
+    # Xvfb on the first free display number from 90 up; a number another run takes first is
+    # skipped.
+    local n=90 i started=0
+    while [ $started -eq 0 ] && [ $n -lt 190 ]; do
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            n=$((n + 1))
+            continue
         fi
-        sleep 0.1
+        Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >"$build_dir/xvfb.log" 2>&1 &
+        TESTENV_XVFB_PID=$!
+        for i in $(seq 1 100); do
+            if [ -e "/tmp/.X11-unix/X$n" ]; then
+                started=1
+                break
+            fi
+            kill -0 "$TESTENV_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        [ $started -eq 1 ] || { kill "$TESTENV_XVFB_PID" 2>/dev/null; n=$((n + 1)); }
     done
+    if [ $started -eq 0 ]; then
+        echo "testenv: no Xvfb display could be started" >&2
+        cat "$build_dir/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$n"
     trap testenv_stop EXIT
 
     # A persistent wineserver for this prefix only, so every test process starts fast.
