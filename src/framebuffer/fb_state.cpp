@@ -1,0 +1,6 @@
+// Storage of the frame-buffer switches.
+#include "framebuffer/fb_state.h"
+
+int32_t gDepth24;
+int32_t gRenderToTexture;
+int32_t gFramePending;

@@ -1,0 +1,26 @@
+// D3DXAssembleShader and CreatePixelShader with the failure messages; buffers are always released.
+#include "render/shader_asm.h"
+#include "device/device.h"
+#include "device/message.h"
+#include <d3dx9.h>
+#include <string.h>
+
+int assemblePixelShader(const char* text, IDirect3DPixelShader9** shader) {
+    *shader = NULL;
+    ID3DXBuffer* code = NULL;
+    ID3DXBuffer* errors = NULL;
+    HRESULT hr = D3DXAssembleShader(text, (UINT)strlen(text), NULL, NULL, 4, &code, &errors);
+    if (FAILED(hr)) {
+        const char* messages = "";
+        if (errors != NULL && errors->GetBufferPointer() != NULL && errors->GetBufferSize() > 0) {
+            messages = (const char*)errors->GetBufferPointer();
+        }
+        showMessageBox(gHwnd, messages, NULL, MB_OK);
+        showMessageBox(gHwnd, text, NULL, MB_OK);
+    } else if (code != NULL && gDevice != NULL) {
+        gDevice->CreatePixelShader((const DWORD*)code->GetBufferPointer(), shader);
+    }
+    if (code != NULL) code->Release();
+    if (errors != NULL) errors->Release();
+    return *shader != NULL ? 1 : 0;
+}
