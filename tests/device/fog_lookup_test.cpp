@@ -10,7 +10,7 @@ TEST(FogLookup, EdgeEntries) {
     }
     EXPECT_EQ(gFogIndexByW[10], 0);
     // W = 1.0: the start of entry 0, off by the 32-bit 0.1 the tables are built with.
-    EXPECT_FLOAT_EQ(gFogFracByW[10], (float)((10 * (double)0.1f - 1.0) / (8.0 / 7.0 - 1.0)));
+    EXPECT_FLOAT_EQ(gFogFracByW[10], (float)((10 * (double)0.1f - 1.0) / ((double)(float)(8.0 / 7.0) - 1.0)));
     EXPECT_EQ(gFogIndexByW[11], 1);
     EXPECT_EQ(gFogIndexByW[12], 1);
     EXPECT_EQ(gFogIndexByW[13], 2);
