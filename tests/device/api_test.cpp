@@ -83,3 +83,31 @@ TEST(ApiLock, IsRecursive) {
     EXPECT_TRUE(TryEnterCriticalSection(&gApiLock));
     LeaveCriticalSection(&gApiLock);
 }
+
+struct HolderContext {
+    HANDLE held, release;
+};
+
+static DWORD WINAPI holdLock(LPVOID p) {
+    HolderContext* c = (HolderContext*)p;
+    apiEnter("holder()");
+    SetEvent(c->held);
+    WaitForSingleObject(c->release, 10000);
+    apiLeave();
+    return 0;
+}
+
+TEST(ApiLock, SstSelectNeverWaits) {
+    HANDLE held = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HolderContext ctx = {held, release};
+    HANDLE holder = CreateThread(NULL, 0, holdLock, &ctx, 0, NULL);
+    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+    grSstSelect(0);   // returns at once although another thread holds the lock
+    EXPECT_FALSE(TryEnterCriticalSection(&gApiLock));
+    SetEvent(release);
+    WaitForSingleObject(holder, 5000);
+    CloseHandle(holder);
+    CloseHandle(held);
+    CloseHandle(release);
+}
