@@ -1,6 +1,17 @@
 # Test environment, sourced by test.sh and demo.sh: a private 32-bit Wine prefix in the build
 # tree, a persistent wineserver and an Xvfb display on a free number, all torn down on exit.
-# Call testenv_start after sourcing; the EXIT trap stops what it started.
+# Call testenv_start after sourcing (or testenv_prepare, which installs and builds first); the
+# EXIT trap stops what it started.
+
+# Installs what is missing, builds, then starts the environment. Sets TESTENV_ROOT and
+# TESTENV_BUILD.
+testenv_prepare() {
+    TESTENV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    TESTENV_BUILD="${BUILD_DIR:-$TESTENV_ROOT/build}"
+    "$TESTENV_ROOT/scripts/setup.sh"
+    "$TESTENV_ROOT/scripts/build.sh"
+    testenv_start "$TESTENV_BUILD"
+}
 
 testenv_start() {
     local build_dir=$1
