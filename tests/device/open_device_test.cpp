@@ -268,3 +268,23 @@ TEST_F(DeviceOpen, ImpossibleSizesFailWithoutADevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full-screen device the display cannot give: the open fails at the device creation and
+// leaves neither a device nor a Direct3D object, and a later open works.
+TEST_F(DeviceOpen, FailedDeviceCreationLeavesNothingBehind) {
+    EXPECT_EQ(open(0x40004000u), FXFALSE);
+    EXPECT_EQ(gDevice, nullptr);
+    EXPECT_EQ(gD3D, nullptr);
+    EXPECT_EQ(gLfbShadow[0], nullptr);
+    EXPECT_EQ(gTimerId, 0u);
+    EXPECT_EQ(gTimePeriodSet, 0);
+    EXPECT_EQ(gWindowStyleChanged, 0);
+
+    ShowWindow(testWindow(), SW_SHOWNORMAL);   // the failed open hid it
+    ASSERT_EQ(open(kWindowed640x480), FXTRUE);
+    EXPECT_NE(gLfbShadow[2], nullptr);
+}
+
+}  // namespace
