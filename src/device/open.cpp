@@ -156,15 +156,20 @@ static HWND chooseOutputWindow(HWND requested) {
     return window;
 }
 
-// The hand-off to the window's own thread. Returns 1 when the open was handed over (the caller
-// then returns 1), 0 when it goes on here. Until the window procedure that runs the open on
-// its thread is built, an open for another thread's window goes on on the calling thread.
+// The hand-off to the window's own thread, for a window another thread owns. Returns 1 when
+// the open was handed over (the caller then returns 1), 0 when it goes on here. Until the
+// window procedure that runs the open on its thread is built, the open goes on on the calling
+// thread.
 static int handOpenToWindowThread() {
+    return 0;
+}
+
+// On the window's own thread: the subclass that a hand-off installed is taken off again.
+static void removeWindowSubclass() {
     if (gWndSubclassed == 1) {
         gWndSubclassed = 0;
         SetWindowLongA(gHwnd, GWL_WNDPROC, (LONG)(LONG_PTR)gOldWndProc);
     }
-    return 0;
 }
 
 static void applyWindowStyleFixups(int fullscreen) {
@@ -384,8 +389,12 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     if (windowed) {
         SetWindowPos(gHwnd, HWND_TOP, 0, 0, (int)gOutputWidth, (int)gOutputHeight + 40, SWP_NOMOVE);
     }
-    if (GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId() && handOpenToWindowThread()) {
-        return FXTRUE;
+    if (GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId()) {
+        if (handOpenToWindowThread()) {
+            return FXTRUE;
+        }
+    } else {
+        removeWindowSubclass();
     }
     applyWindowStyleFixups(!windowed);
 

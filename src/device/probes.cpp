@@ -78,12 +78,10 @@ int probeReferenceDeviceAt(const char* dllPath) {
 static D3DDEVTYPE probeReferenceDevice() {
     char exePath[MAX_PATH + 1];
     DWORD len = GetModuleFileNameA(NULL, exePath, MAX_PATH);
-    if (len >= MAX_PATH) {
-        len = MAX_PATH - 1;
-    }
-    exePath[len] = '\0';
+    exePath[len < MAX_PATH ? len : 0] = '\0';   // a cut-off path names no folder: no probe
     char dllPath[MAX_PATH];
-    gRefDevice = (referenceDevicePath(exePath, dllPath, sizeof(dllPath)) && probeReferenceDeviceAt(dllPath)) ? 1 : 0;
+    gRefDevice = (exePath[0] != '\0' && referenceDevicePath(exePath, dllPath, sizeof(dllPath)) &&
+                  probeReferenceDeviceAt(dllPath)) ? 1 : 0;
     return gRefDevice ? D3DDEVTYPE_REF : D3DDEVTYPE_HAL;
 }
 
