@@ -151,6 +151,38 @@ TEST_F(DeviceOpen, MakesEveryBaseResource) {
 
     EXPECT_NE(gTimerId, 0u);
     EXPECT_EQ(gSplashShown, 1);
+
+    EXPECT_EQ(gPresentParams.Windowed, TRUE);
+    EXPECT_EQ(gPresentParams.FullScreen_RefreshRateInHz, 0u);
+    EXPECT_EQ(gPresentParams.BackBufferFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(gPresentParams.AutoDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_EQ(gPresentParams.PresentationInterval, (UINT)(gVsync ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE));
+}
+
+// The same-mode reopen is answered before the lock: another thread holding it does not block it.
+DWORD WINAPI holdLock(void* events) {
+    HANDLE* e = (HANDLE*)events;
+    apiEnter("holdLock()");
+    SetEvent(e[0]);
+    WaitForSingleObject(e[1], 10000);
+    apiLeave();
+    SetEvent(e[2]);
+    return 0;
+}
+
+TEST_F(DeviceOpen, SameModeReopenDoesNotWaitForTheLock) {
+    ASSERT_EQ(open(kWindowed640x480), FXTRUE);
+    HANDLE events[3] = {CreateEventA(NULL, TRUE, FALSE, NULL), CreateEventA(NULL, TRUE, FALSE, NULL),
+                        CreateEventA(NULL, TRUE, FALSE, NULL)};
+    HANDLE thread = CreateThread(NULL, 0, holdLock, events, 0, NULL);
+    ASSERT_NE(thread, (HANDLE)NULL);
+    ASSERT_EQ(WaitForSingleObject(events[0], 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(open(kWindowed640x480), FXTRUE);
+    EXPECT_EQ(WaitForSingleObject(events[2], 0), (DWORD)WAIT_TIMEOUT);   // the lock is still held
+    SetEvent(events[1]);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    for (HANDLE e : events) CloseHandle(e);
 }
 
 TEST_F(DeviceOpen, ShadowsAreWriteWatchedReadWriteMemory) {
@@ -281,8 +313,10 @@ TEST_F(DeviceOpen, FailedDeviceCreationLeavesNothingBehind) {
     EXPECT_EQ(gTimerId, 0u);
     EXPECT_EQ(gTimePeriodSet, 0);
     EXPECT_EQ(gWindowStyleChanged, 0);
+    EXPECT_EQ(gPresentParams.Windowed, FALSE);                 // a packed size is full screen
+    EXPECT_EQ(gPresentParams.FullScreen_RefreshRateInHz, 60u);
 
-    ShowWindow(testWindow(), SW_SHOWNORMAL);   // the failed open hid it
+    ShowWindow(testWindow(), SW_SHOWNORMAL);   // a failed device creation hides the window
     ASSERT_EQ(open(kWindowed640x480), FXTRUE);
     EXPECT_NE(gLfbShadow[2], nullptr);
 }
