@@ -4,6 +4,7 @@
 #include "device/api.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "device/fog_lookup.h"
 #include "device/open.h"
 #include "device/probes.h"
 #include "glide_exports.h"
@@ -151,6 +152,13 @@ TEST_F(DeviceOpen, MakesEveryBaseResource) {
 
     EXPECT_NE(gTimerId, 0u);
     EXPECT_EQ(gSplashShown, 1);
+
+    // The fog lookup tables are built for the draw path's range of W.
+    EXPECT_EQ(gFogIndexByW[9], 0);
+    EXPECT_EQ(gFogIndexByW[10], 0);
+    EXPECT_EQ(gFogIndexByW[11], 1);
+    EXPECT_EQ(gFogIndexByW[655350], 63);
+    EXPECT_EQ(gFogIndexByW[655351], 0);
 
     EXPECT_EQ(gPresentParams.Windowed, TRUE);
     EXPECT_EQ(gPresentParams.FullScreen_RefreshRateInHz, 0u);
