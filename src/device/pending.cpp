@@ -2,6 +2,7 @@
 // quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
 #include "device/api.h"
 #include "glide_exports.h"
+#include "device/open.h"
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
     apiEnter("grAADrawTriangle()");
@@ -281,18 +282,6 @@ extern "C" void GLIDE_API grSstOrigin(GrOriginLocation_t origin) {
     apiLeave();
 }
 
-extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
-    apiEnter("grSstWinClose()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh, GrColorFormat_t colorFormat, GrOriginLocation_t origin, int nColBuffers, int nAuxBuffers) {
-    apiEnter("grSstWinOpen()");
-    apiLeave();
-    return 0;
-}
-
 extern "C" void GLIDE_API grStippleMode(GrStippleMode_t mode) {
     apiEnter("grStippleMode()");
     apiLeave();
@@ -427,4 +416,11 @@ extern "C" FxBool GLIDE_API gu3dfLoad(const char* filename, Gu3dfInfo* info) {
 extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
     apiEnter("guGammaCorrectionRGB()");
     apiLeave();
+}
+
+// Internal calls of the device open whose owners are not built yet.
+void redownloadLostTextures() {}
+
+int splashPluginDrawsFrame() {
+    return 0;
 }
