@@ -56,6 +56,7 @@ testenv_start() {
             echo "testenv: wineboot failed, see $build_dir/wineboot.log" >&2
             return 1
         }
+        wineserver -w   # the server wineboot started exits on its own; wait for it
     fi
     wineserver -p
     # Start Wine's own services now, with their output going to a log: a service started by

@@ -4,6 +4,7 @@
 #include "device/api.h"
 #include "device/device.h"
 #include "device/recovery.h"
+#include "device/window.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "render/fog_table.h"
@@ -78,6 +79,7 @@ void libraryAttach() {
 }
 
 void libraryDetach() {
+    libraryUnloadCleanup();
     DeleteCriticalSection(&gApiLock);
     CloseHandle(gWindowEvent);
     gWindowEvent = NULL;

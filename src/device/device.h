@@ -9,3 +9,53 @@ extern IDirect3D9* gD3D;
 extern IDirect3DDevice9* gDevice;
 extern HWND gHwnd;
 extern int32_t gDeviceLost;
+
+#include <ddraw.h>
+
+// The mode of the last open, kept for the reopen test and for a replay of the open.
+extern uint32_t gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin;
+extern int32_t gOpenNumColorBuffers, gOpenNumAuxBuffers;
+
+extern D3DPRESENT_PARAMETERS gPresentParams;   // kept for Reset
+extern int32_t gSoftwareVP;                    // 1 once software vertex processing is on
+extern IDirectDraw* gDirectDraw;               // exclusive-mode object of one full-screen case
+extern int32_t gLfb32Bit;                      // frame buffer kept with 32-bit pixels
+
+typedef BOOL(WINAPI* ResetWriteWatchProc)(LPVOID base, SIZE_T size);
+typedef UINT(WINAPI* GetWriteWatchProc)(DWORD flags, PVOID base, SIZE_T size, PVOID* addresses,
+                                        ULONG_PTR* count, ULONG* granularity);
+extern GetWriteWatchProc gGetWriteWatch;
+extern ResetWriteWatchProc gResetWriteWatch;
+
+// The base resources the open makes (and a reset makes again).
+extern void* gLfbShadow[3];                    // write-watched frame-buffer shadows, Glide size x 4
+extern IDirect3DSurface9* gBufferSurfaces[3];  // [0], [1] colour render targets, [2] depth-stencil
+extern IDirect3DSurface9* gReadbackSurface;
+extern IDirect3DSurface9* gReadbackTarget;
+extern IDirect3DSurface9* gDepthReadTarget;
+extern IDirect3DSurface9* gDepthReadbackSurface;
+extern IDirect3DSurface9* gDepthReadbackTarget;
+extern IDirect3DTexture9* gLfbSysTexture;
+extern IDirect3DTexture9* gLfbTexture;
+extern IDirect3DTexture9* gBlankTexture;
+extern IDirect3DTexture9* gStippleTexture;
+extern IDirect3DVertexDeclaration9* gVertexDecl;
+extern D3DFORMAT gDepthFormat;
+
+// The window: subclass state of the window-thread hand-off and the style the open changed.
+extern int32_t gWndSubclassed;
+extern WNDPROC gOldWndProc;
+extern LONG gSavedWindowStyle;
+extern int32_t gWindowStyleChanged;
+
+extern MMRESULT gTimerId;         // the 33 ms presentation timer
+extern int32_t gTimePeriodSet;    // 1 while the open's timeBeginPeriod(1) is in force
+extern int32_t gSplashShown;      // 1 after the first open of the process reached its end
+extern int32_t gDeviceKept;       // 1 when a close in host mode 1 kept gDevice and gD3D
+
+// Releases everything the open made (every pointer tested, released and set NULL), stops the
+// timer, gives the window its style back and shows the cursor again. With keepDevice the
+// device and the Direct3D object stay (host mode 1) and gDeviceKept says so.
+void releaseDeviceResources(int keepDevice);
+// Releases a device and Direct3D object that a host-mode-1 close kept.
+void releaseKeptDevice();

@@ -1,16 +1,31 @@
-// What the device open leaves for the rest of the library: the open mode, the colour buffers
-// and the other base resources, the window subclass and style bookkeeping, the timer.
+// The device open's helpers that tests and other code reach: the decoding of the host's
+// resolution and refresh, the window-style fix-up, the first frame's clear and the base shaders.
 #pragma once
 #include <windows.h>
-#include <d3d9.h>
 #include <stdint.h>
 
-extern uint32_t gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin;
-extern int32_t gOpenNumColorBuffers, gOpenNumAuxBuffers;
-extern IDirect3DSurface9* gBufferSurfaces[3];
-extern MMRESULT gTimerId;
-extern int32_t gSplashShown;
-extern int32_t gWndSubclassed;
-extern WNDPROC gOldWndProc;
-extern LONG gSavedWindowStyle;
-extern int32_t gWindowStyleChanged;
+// The Glide size of a resolution argument: a GrScreenResolution_t value (bit 31: windowed) or
+// a packed height << 16 | width (full screen). Returns 0 for a size the open cannot make: a
+// zero side, or a frame buffer of width x height x 4 bytes that does not fit in 32 bits.
+int decodeGlideResolution(uint32_t resolution, uint32_t* width, uint32_t* height, int* windowed);
+
+// The host's refresh in Hz: a GrScreenRefresh_t value or a packed rate << 16; 60 Hz for
+// unknown values and for a packed rate of 0.
+uint32_t decodeGlideRefresh(uint32_t refresh);
+
+// The full-screen style fix-up: 1 and *fixed = the style without WS_MAXIMIZE, WS_CAPTION and
+// WS_THICKFRAME for the four styles that get it, else 0.
+int fixedWindowStyle(LONG style, int fullscreen, LONG* fixed);
+// 1 when the window is nudged with WM_ACTIVATEAPP 0 then 1.
+int needsActivateAppNudge(LONG style, LONG exStyle);
+
+// The copy, invert and modulate shaders of cache slots 0 to 2.
+extern const char* const gBaseShaderText[3];
+
+// Clears both colour buffers and the depth-stencil surface (colour 0, depth 0.0, stencil 0),
+// the other buffer first, leaving the render buffer bound. Needs a begun scene.
+void clearColorBuffers();
+
+// Internal calls into other parts of the library made by the open.
+void redownloadLostTextures();   // texture records whose Direct3D texture was released
+int splashPluginDrawsFrame();    // 1 when the splash plug-in drew a frame to present

@@ -2,6 +2,7 @@
 // quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
 #include "device/api.h"
 #include "glide_exports.h"
+#include "device/open.h"
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
     apiEnter("grAADrawTriangle()");
@@ -30,16 +31,6 @@ extern "C" void GLIDE_API grAlphaTestFunction(GrCmpFnc_t function) {
 
 extern "C" void GLIDE_API grAlphaTestReferenceValue(GrAlpha_t value) {
     apiEnter("grAlphaTestReferenceValue()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 depth) {
-    apiEnter("grBufferClear()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
-    apiEnter("grBufferSwap()");
     apiLeave();
 }
 
@@ -206,11 +197,6 @@ extern "C" void GLIDE_API grGlideSetVertexLayout(const void* layout) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grGlideShutdown(void) {
-    apiEnter("grGlideShutdown()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
     apiEnter("grLfbConstantAlpha()");
     apiLeave();
@@ -266,11 +252,6 @@ extern "C" FxI32 GLIDE_API grQueryResolutions(const GrResolution* resTemplate, G
     return 0;
 }
 
-extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
-    apiEnter("grRenderBuffer()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {
     apiEnter("grSplash()");
     apiLeave();
@@ -279,18 +260,6 @@ extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat 
 extern "C" void GLIDE_API grSstOrigin(GrOriginLocation_t origin) {
     apiEnter("grSstOrigin()");
     apiLeave();
-}
-
-extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
-    apiEnter("grSstWinClose()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh, GrColorFormat_t colorFormat, GrOriginLocation_t origin, int nColBuffers, int nAuxBuffers) {
-    apiEnter("grSstWinOpen()");
-    apiLeave();
-    return 0;
 }
 
 extern "C" void GLIDE_API grStippleMode(GrStippleMode_t mode) {
@@ -427,4 +396,11 @@ extern "C" FxBool GLIDE_API gu3dfLoad(const char* filename, Gu3dfInfo* info) {
 extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
     apiEnter("guGammaCorrectionRGB()");
     apiLeave();
+}
+
+// Internal calls of the device open whose owners are not built yet.
+void redownloadLostTextures() {}
+
+int splashPluginDrawsFrame() {
+    return 0;
 }

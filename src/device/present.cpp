@@ -6,7 +6,6 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
-#include "device/open.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/color.h"

@@ -4,14 +4,10 @@
 #include "device/window.h"
 #include "device/api.h"
 #include "device/device.h"
-#include "device/open.h"
 #include "glide_exports.h"
 #include "texture/texture_memory.h"
 #include <mmsystem.h>
 
-int32_t gLfb32Bit;
-int32_t gWndSubclassed;
-WNDPROC gOldWndProc;
 static HWND gSubclassedHwnd;   // the window glideWindowProc is installed on
 
 enum { HANDOFF_WAIT_MS = 10000 };
@@ -86,7 +82,7 @@ extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
         return FXTRUE;
     }
     removeWindowSubclass();
-    closeDevice();
+    releaseDeviceResources(gHostMode == 1);
     apiLeave();
     return FXTRUE;
 }

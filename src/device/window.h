@@ -7,8 +7,6 @@
 
 enum { HANDOFF_OPEN = 1, HANDOFF_CLOSE = 2 };
 
-extern int32_t gLfb32Bit;
-
 // 1 when gHwnd belongs to the calling thread (or there is no window to hand anything to).
 int onWindowThread();
 

@@ -106,3 +106,7 @@ extern GlideState gState;
 
 // While 1, setters skip their unchanged-value test (state replay and re-application).
 extern int32_t gForceState;
+
+// The state record at a device open: every field but the vertex layout takes its default
+// (viewport and clip window the Glide size, the given origin, rendering to the back buffer).
+void setGlideStateDefaults(uint32_t origin);

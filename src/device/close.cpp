@@ -1,0 +1,73 @@
+// Releasing what the device open made, shared by the close and by an open that fails part way,
+// and grSstWinClose. Every release tests its pointer and sets it NULL afterwards, so a second
+// run (or a run after a half-made open) only finds NULLs.
+#include "device/api.h"
+#include "device/device.h"
+#include "glide_exports.h"
+#include "render/shader_cache.h"
+#include <mmsystem.h>
+#include <string.h>
+
+template <class T>
+static void releaseObject(T*& object) {
+    if (object != NULL) {
+        object->Release();
+        object = NULL;
+    }
+}
+
+void releaseKeptDevice() {
+    releaseObject(gDevice);
+    releaseObject(gD3D);
+    gDeviceKept = 0;
+}
+
+void releaseDeviceResources(int keepDevice) {
+    if (gTimerId != 0) {
+        timeKillEvent(gTimerId);
+        gTimerId = 0;
+    }
+    for (int i = 0; i < SHADER_CACHE_SLOTS; ++i) {
+        if (gShaderCache[i].shader != NULL) {
+            gShaderCache[i].shader->Release();
+            memset(&gShaderCache[i], 0, sizeof(gShaderCache[i]));
+        }
+    }
+    releaseObject(gVertexDecl);
+    for (int i = 0; i < 3; ++i) {
+        releaseObject(gBufferSurfaces[i]);
+    }
+    releaseObject(gReadbackSurface);
+    releaseObject(gReadbackTarget);
+    releaseObject(gDepthReadTarget);
+    releaseObject(gDepthReadbackTarget);
+    releaseObject(gDepthReadbackSurface);
+    releaseObject(gLfbSysTexture);
+    releaseObject(gLfbTexture);
+    for (int i = 0; i < 3; ++i) {
+        if (gLfbShadow[i] != NULL) {
+            VirtualFree(gLfbShadow[i], 0, MEM_RELEASE);
+            gLfbShadow[i] = NULL;
+        }
+    }
+    releaseObject(gBlankTexture);
+    releaseObject(gStippleTexture);
+    releaseObject(gDirectDraw);
+    if (keepDevice && gDevice != NULL) {
+        gDeviceKept = 1;
+    } else {
+        releaseKeptDevice();
+    }
+    if (gWindowStyleChanged == 1) {
+        SetWindowLongA(gHwnd, GWL_STYLE, gSavedWindowStyle);
+        gWindowStyleChanged = 0;
+    }
+    ShowCursor(TRUE);
+    if (ShowCursor(FALSE) < 0) {
+        ShowCursor(TRUE);
+    }
+    if (gTimePeriodSet) {
+        timeEndPeriod(1);
+        gTimePeriodSet = 0;
+    }
+}

@@ -1,0 +1,478 @@
+// grSstWinOpen: decodes the host's resolution and refresh, reads the configuration, picks or
+// creates the window, creates the Direct3D 9 device and the base resources every other part
+// draws with, then clears, presents once and starts the presentation timer.
+#include "device/open.h"
+#include "device/api.h"
+#include "device/batch.h"
+#include "device/config.h"
+#include "device/dds_image.h"
+#include "device/device.h"
+#include "device/fog_lookup.h"
+#include "device/probes.h"
+#include "device/present.h"
+#include "device/window.h"
+#include "framebuffer/fb_state.h"
+#include "glide_exports.h"
+#include "render/shader_asm.h"
+#include "render/shader_cache.h"
+#include "render/state.h"
+#include <d3dx9.h>
+#include <mmsystem.h>
+#include <string.h>
+
+static const uint16_t kGlideSizes[0x18][2] = {
+    {320, 200}, {320, 240}, {400, 256}, {512, 384}, {640, 200}, {640, 350}, {640, 400}, {640, 480},
+    {800, 600}, {960, 720}, {856, 480}, {512, 256}, {1024, 768}, {1280, 1024}, {1600, 1200}, {400, 300},
+    {1152, 864}, {1280, 960}, {1600, 1024}, {1792, 1344}, {1856, 1392}, {1920, 1440}, {2048, 1536}, {2048, 2048},
+};
+
+static const uint32_t kGlideRefresh[9] = {60, 70, 72, 75, 80, 90, 100, 85, 120};
+
+const char* const gBaseShaderText[3] = {
+    "ps_2_0\n"
+    "dcl_2d s0\n"
+    "dcl t0.xy\n"
+    "texld r0, t0, s0\n"
+    "mov oC0, r0\n"
+    "mov oC1, r0\n"
+    "mov oC2, r0\n"
+    "mov oC3, r0",
+
+    "ps_2_0\n"
+    "dcl_2d s0\n"
+    "dcl t0.xy\n"
+    "def c6, 1.0, 1.0, 1.0, 1.0\n"
+    "texld r0, t0, s0\n"
+    "sub r0.rgb, c6, r0\n"
+    "mov oC0, r0\n"
+    "mov oC1, r0\n"
+    "mov oC2, r0\n"
+    "mov oC3, r0",
+
+    "ps_2_0\n"
+    "dcl_2d s0\n"
+    "dcl t0.xy\n"
+    "dcl v0\n"
+    "texld r0, t0, s0\n"
+    "mul r0, v0, r0\n"
+    "mov oC0, r0",
+};
+
+static const D3DVERTEXELEMENT9 kVertexElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
+    {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+    {0, 20, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 1},
+    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+    {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
+    D3DDECL_END(),
+};
+
+int decodeGlideResolution(uint32_t resolution, uint32_t* width, uint32_t* height, int* windowed) {
+    uint32_t r = resolution & 0x7FFFFFFFu;
+    if (r > 0xFF) {
+        *width = resolution & 0xFFFF;
+        *height = (resolution >> 16) & 0xFFFF;
+        *windowed = 0;
+    } else {
+        uint32_t index = r < 0x18 ? r : 7;   // every other value is 640 x 480
+        *width = kGlideSizes[index][0];
+        *height = kGlideSizes[index][1];
+        *windowed = (resolution >> 31) & 1;
+    }
+    if (*width == 0 || *height == 0) {
+        return 0;
+    }
+    return (uint64_t)*width * *height * 4 + DDS_HEADER_SIZE <= 0xFFFFFFFFull ? 1 : 0;
+}
+
+uint32_t decodeGlideRefresh(uint32_t refresh) {
+    if ((int32_t)refresh > 0xFF) {
+        uint32_t rate = (refresh >> 16) & 0xFFFF;
+        return rate != 0 ? rate : 60;
+    }
+    return refresh < 9 ? kGlideRefresh[refresh] : 60;
+}
+
+int fixedWindowStyle(LONG style, int fullscreen, LONG* fixed) {
+    const DWORD s = (DWORD)style;
+    if (fullscreen && (s == 0x95000000u || s == 0x16CF0000u || s == 0x14CF0000u || s == 0x16CA0000u)) {
+        *fixed = (LONG)(s & 0xFE3BFFFFu);
+        return 1;
+    }
+    *fixed = style;
+    return 0;
+}
+
+int needsActivateAppNudge(LONG style, LONG exStyle) {
+    return ((DWORD)style == 0x94080000u && (DWORD)exStyle == WS_EX_APPWINDOW) ? 1 : 0;
+}
+
+// The per-device switches of the drawing, frame-buffer and presentation code, at open.
+static void resetPerDeviceGlobals() {
+    gBatchTriangleCount = 0;
+    gForceState = 0;
+    gDepth24 = 0;
+    gRenderToTexture = 0;
+    gFramePending = 0;
+    gStage0TexCoordIndex = 0;
+    gStage1TexCoordIndex = 1;
+    gShamelessPlug = 0;
+    gTBufferMask = 0xF;
+    gTBufferActive = 0;
+    memset(gBufferDirty, 0, sizeof(gBufferDirty));
+}
+
+static int windowOfThisProcess(HWND window) {
+    DWORD pid = 0;
+    return window != NULL && GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
+}
+
+// The host's window, the active or foreground window of this process, or a window of our own.
+static HWND chooseOutputWindow(HWND requested) {
+    if (IsWindow(requested) && IsWindowEnabled(requested)) {
+        HWND active = GetActiveWindow();
+        return (active != NULL && active != requested && windowOfThisProcess(active)) ? active : requested;
+    }
+    HWND window = GetActiveWindow();
+    if (window != NULL) {
+        return window;
+    }
+    window = GetForegroundWindow();
+    if (windowOfThisProcess(window)) {
+        char className[200];
+        int n = GetClassNameA(window, className, sizeof(className));
+        className[n > 0 && n < (int)sizeof(className) ? n : 0] = '\0';
+        if (strcmp(className, "ConsoleWindowClass") != 0 && strcmp(className, "tty") != 0) {
+            return window;
+        }
+    }
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof(wc));
+    wc.style = CS_VREDRAW | CS_HREDRAW;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TarvixWnd";
+    RegisterClassA(&wc);   // already registered by an earlier open: the class is reused
+    window = CreateWindowExA(0, "TarvixWnd", "", WS_POPUP, 0, 0, (int)gOutputWidth, (int)gOutputHeight, NULL, NULL,
+                             NULL, NULL);
+    if (window != NULL) {
+        ShowWindow(window, SW_SHOWNORMAL);
+        UpdateWindow(window);
+        SetForegroundWindow(window);
+    }
+    return window;
+}
+
+static void applyWindowStyleFixups(int fullscreen) {
+    gSavedWindowStyle = GetWindowLongA(gHwnd, GWL_STYLE);
+    LONG fixed;
+    if (fixedWindowStyle(gSavedWindowStyle, fullscreen, &fixed)) {
+        gWindowStyleChanged = 1;
+        SetWindowLongA(gHwnd, GWL_STYLE, fixed);
+    }
+    if (needsActivateAppNudge(gSavedWindowStyle, GetWindowLongA(gHwnd, GWL_EXSTYLE))) {
+        SendMessageA(gHwnd, WM_ACTIVATEAPP, 0, 0);
+        SendMessageA(gHwnd, WM_ACTIVATEAPP, 1, 0);
+    }
+}
+
+static void fillPresentParams(int windowed) {
+    memset(&gPresentParams, 0, sizeof(gPresentParams));
+    gPresentParams.BackBufferWidth = gOutputWidth;
+    gPresentParams.BackBufferHeight = gOutputHeight;
+    gPresentParams.BackBufferFormat = D3DFMT_A8R8G8B8;
+    gPresentParams.BackBufferCount = 1;
+    gPresentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
+    gPresentParams.MultiSampleQuality = 0;
+    gPresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    gPresentParams.hDeviceWindow = NULL;
+    gPresentParams.Windowed = windowed ? TRUE : FALSE;
+    gPresentParams.EnableAutoDepthStencil = TRUE;
+    gPresentParams.AutoDepthStencilFormat = D3DFMT_D24S8;
+    gPresentParams.Flags = 0;
+    gPresentParams.FullScreen_RefreshRateInHz = windowed ? 0 : gOutputRefresh;
+    gPresentParams.PresentationInterval = gVsync != 0 ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+}
+
+// CreateDevice with its fallbacks: twice the Glide size, then 640 x 480, then one more try
+// after a lost device has had time to come back.
+static HRESULT createDeviceWithRetries(D3DDEVTYPE type) {
+    const DWORD flags = D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
+    HRESULT hr = gD3D->CreateDevice(0, type, gHwnd, flags, &gPresentParams, &gDevice);
+    if (hr == D3DERR_INVALIDCALL) {
+        gPresentParams.BackBufferWidth = 2 * gGlideWidth;
+        gPresentParams.BackBufferHeight = 2 * gGlideHeight;
+        hr = gD3D->CreateDevice(0, type, gHwnd, flags, &gPresentParams, &gDevice);
+        if (hr == D3DERR_INVALIDCALL) {
+            gOutputWidth = 640;
+            gOutputHeight = 480;
+            gPresentParams.BackBufferWidth = 640;
+            gPresentParams.BackBufferHeight = 480;
+            gOffsetX = 0;
+            gOffsetY = 0;
+            gScaleX = (float)(640.0 / gGlideWidth);
+            gScaleY = (float)(480.0 / gGlideHeight);
+            hr = gD3D->CreateDevice(0, type, gHwnd, flags, &gPresentParams, &gDevice);
+        }
+    }
+    if (hr == D3DERR_DEVICELOST) {
+        Sleep(2000);
+        SetForegroundWindow(GetDesktopWindow());
+        SetForegroundWindow(gHwnd);
+        ShowWindow(gHwnd, SW_RESTORE);
+        hr = gD3D->CreateDevice(0, type, gHwnd, flags, &gPresentParams, &gDevice);
+    }
+    if (FAILED(hr)) {
+        gDevice = NULL;
+    }
+    return hr;
+}
+
+static void fillHalfwords(void* buffer, uint32_t bytes, uint16_t value) {
+    uint16_t* p = (uint16_t*)buffer;
+    for (uint32_t i = 0, n = bytes / 2; i < n; ++i) {
+        p[i] = value;
+    }
+}
+
+// The write-watched frame-buffer shadows and the two frame-buffer textures.
+static int createFrameBufferShadows() {
+    const uint32_t bytes = gGlideWidth * gGlideHeight * 4;
+    for (int i = 0; i < 3; ++i) {
+        gLfbShadow[i] = VirtualAlloc(NULL, bytes, MEM_COMMIT | MEM_RESERVE | MEM_WRITE_WATCH, PAGE_READWRITE);
+        if (gLfbShadow[i] == NULL) {
+            return 0;
+        }
+    }
+    fillHalfwords(gLfbShadow[0], bytes, 0x506C);
+    fillHalfwords(gLfbShadow[1], bytes, 0x506C);
+    memset(gLfbShadow[2], 0xFF, bytes);
+
+    uint32_t size = 0;
+    uint8_t* image = ddsImageCreate(gGlideWidth, gGlideHeight, 0, &size);
+    if (image == NULL) {
+        return 0;
+    }
+    HRESULT sys = ddsCreateTexture(image, size, DDS_USE_LFB_SYSTEM, &gLfbSysTexture);
+    HRESULT dyn = SUCCEEDED(sys) ? ddsCreateTexture(image, size, DDS_USE_LFB_DYNAMIC, &gLfbTexture) : sys;
+    ddsImageFree(image);
+    return SUCCEEDED(sys) && SUCCEEDED(dyn) && gLfbSysTexture != NULL && gLfbTexture != NULL;
+}
+
+static int createRenderSurfaces() {
+    if (FAILED(D3DXCreateTexture(gDevice, 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &gBlankTexture))) {
+        gBlankTexture = NULL;
+        return 0;
+    }
+    gDevice->SetTexture(0, gBlankTexture);
+    gDevice->SetTexture(1, gBlankTexture);
+    if (FAILED(D3DXCreateTexture(gDevice, 32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &gStippleTexture))) {
+        gStippleTexture = NULL;
+        return 0;
+    }
+    gDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    gDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+
+    const UINT ow = gOutputWidth, oh = gOutputHeight, gw = gGlideWidth, gh = gGlideHeight;
+    for (int i = 0; i < 2; ++i) {
+        if (FAILED(gDevice->CreateRenderTarget(ow, oh, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                               &gBufferSurfaces[i], NULL))) {
+            gBufferSurfaces[i] = NULL;
+            return 0;
+        }
+    }
+    if (FAILED(gDevice->CreateDepthStencilSurface(ow, oh, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                  &gBufferSurfaces[2], NULL))) {
+        gBufferSurfaces[2] = NULL;
+        return 0;
+    }
+    gDevice->SetDepthStencilSurface(gBufferSurfaces[2]);
+    gDepthFormat = D3DFMT_D24S8;
+
+    const D3DFORMAT readback = (gRefDevice == 1 || gLfb32Bit == 1) ? D3DFMT_A8R8G8B8 : D3DFMT_R5G6B5;
+    HRESULT hr = gDevice->CreateOffscreenPlainSurface(gw, gh, readback, D3DPOOL_SYSTEMMEM, &gReadbackSurface, NULL);
+    if (SUCCEEDED(hr)) {
+        hr = gDevice->CreateRenderTarget(gw, gh, readback, D3DMULTISAMPLE_NONE, 0, TRUE, &gReadbackTarget, NULL);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = gDevice->CreateRenderTarget(ow, oh, D3DFMT_R32F, D3DMULTISAMPLE_NONE, 0, TRUE, &gDepthReadTarget, NULL);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = gDevice->CreateOffscreenPlainSurface(gw, gh, D3DFMT_R32F, D3DPOOL_SYSTEMMEM, &gDepthReadbackSurface, NULL);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = gDevice->CreateRenderTarget(gw, gh, D3DFMT_R32F, D3DMULTISAMPLE_NONE, 0, TRUE, &gDepthReadbackTarget,
+                                         NULL);
+    }
+    return SUCCEEDED(hr) && gReadbackSurface != NULL && gReadbackTarget != NULL && gDepthReadTarget != NULL &&
+           gDepthReadbackSurface != NULL && gDepthReadbackTarget != NULL;
+}
+
+// The three base shaders into cache slots 0 to 2. A shader that does not assemble leaves its
+// slot empty after its messages; that does not fail the open.
+static void assembleBaseShaders() {
+    for (int i = 0; i < 3; ++i) {
+        if (gShaderCache[i].shader != NULL) {
+            gShaderCache[i].shader->Release();
+            gShaderCache[i].shader = NULL;
+        }
+        assemblePixelShader(gBaseShaderText[i], &gShaderCache[i].shader);
+    }
+}
+
+void clearColorBuffers() {
+    const uint32_t current = gState.renderBuffer & 1;
+    gDevice->SetRenderTarget(0, gBufferSurfaces[current ^ 1]);
+    gDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+    gDevice->SetRenderTarget(0, gBufferSurfaces[current]);
+    gDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+}
+
+// Undoes everything the open made so far and reports the failure.
+static FxBool failOpen() {
+    releaseDeviceResources(0);
+    apiLeave();
+    return FXFALSE;
+}
+
+extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh,
+                                         GrColorFormat_t colorFormat, GrOriginLocation_t origin, int nColBuffers,
+                                         int nAuxBuffers) {
+    // An open device in the same mode is kept as it is, without the lock. One that a close in
+    // host mode 1 kept is released below; any other is closed first.
+    if (gDevice != NULL && !gDeviceKept) {
+        if (resolution == gOpenResolution && refresh == gOpenRefresh && colorFormat == gColorFormat &&
+            (uint32_t)origin == gOpenOrigin) {
+            return FXTRUE;
+        }
+        grSstWinClose(1);
+    }
+    apiEnter("grSstWinOpen()");
+    if (gDeviceKept) {
+        releaseKeptDevice();
+    }
+    gOpenOrigin = origin;
+    gOpenRefresh = refresh;
+    gColorFormat = colorFormat;
+    gOpenNumColorBuffers = nColBuffers;
+    gOpenNumAuxBuffers = nAuxBuffers;
+    gOpenResolution = resolution;
+
+    uint32_t width = 0, height = 0;
+    int windowed = 0;
+    if (!decodeGlideResolution(resolution, &width, &height, &windowed)) {
+        apiLeave();
+        return FXFALSE;
+    }
+    gOutputWidth = width;
+    gOutputHeight = height;
+    gOutputRefresh = decodeGlideRefresh(refresh);
+    readConfiguration();
+
+    setGlideStateDefaults(origin);
+    resetPerDeviceGlobals();
+
+    gHwnd = chooseOutputWindow((HWND)(uintptr_t)hWnd);
+    if (gHwnd == NULL) {
+        apiLeave();
+        return FXFALSE;
+    }
+    if (windowed) {
+        SetWindowPos(gHwnd, HWND_TOP, 0, 0, (int)gOutputWidth, (int)gOutputHeight + 40, SWP_NOMOVE);
+    }
+    if (GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId()) {
+        if (handOffToWindowThread(HANDOFF_OPEN)) {
+            return FXTRUE;   // the open ran (or is still running) on the window's thread
+        }
+    } else {
+        removeWindowSubclass();
+    }
+    applyWindowStyleFixups(!windowed);
+
+    if (gD3D != NULL) {
+        gD3D->Release();
+    }
+    gD3D = Direct3DCreate9(31);
+    if (gD3D == NULL) {
+        return failOpen();
+    }
+    const D3DDEVTYPE type = runAdapterProbes();
+
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    gGetWriteWatch = (GetWriteWatchProc)GetProcAddress(kernel, "GetWriteWatch");
+    gResetWriteWatch = (ResetWriteWatchProc)GetProcAddress(kernel, "ResetWriteWatch");
+    if (gGetWriteWatch == NULL || gResetWriteWatch == NULL) {
+        return failOpen();
+    }
+
+    fillPresentParams(windowed);
+    if (FAILED(createDeviceWithRetries(type))) {
+        SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, NULL, SPIF_SENDCHANGE);
+        ShowWindow(gHwnd, SW_HIDE);
+        return failOpen();
+    }
+
+    if (!windowed && nAuxBuffers == 1 && gOutputWidth == 640 && gOutputHeight == 480 && gOutputRefresh == 60 &&
+        GetWindowLongA(gHwnd, GWL_EXSTYLE) == WS_EX_TOPMOST) {
+        // Nothing draws through this object; when DirectDraw cannot be had the open goes on.
+        if (SUCCEEDED(DirectDrawCreate(NULL, &gDirectDraw, NULL)) && gDirectDraw != NULL) {
+            gDirectDraw->SetCooperativeLevel(gHwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+        } else {
+            gDirectDraw = NULL;
+        }
+    }
+    if (gClipsTLVerts == 0 && gTextureUMA == 0) {
+        gDevice->SetSoftwareVertexProcessing(TRUE);
+        gSoftwareVP = 1;
+    }
+    ShowCursor(TRUE);
+    for (int i = 0; i < 1000 && ShowCursor(FALSE) >= 0; ++i) {
+    }
+
+    if (!createFrameBufferShadows() || !createRenderSurfaces()) {
+        return failOpen();
+    }
+
+    GrState block;
+    memset(&block, 0, sizeof(block));
+    memcpy(&block, &gState, sizeof(gState));
+    grGlideSetState(&block);
+
+    if (FAILED(gDevice->CreateVertexDeclaration(kVertexElements, &gVertexDecl)) || gVertexDecl == NULL) {
+        gVertexDecl = NULL;
+        return failOpen();
+    }
+    gDevice->SetVertexDeclaration(gVertexDecl);
+    if (gPixelShaderAvailable == 1) {
+        assembleBaseShaders();
+    }
+    redownloadLostTextures();
+    buildFogLookupTables();
+    guGammaCorrectionRGB(1.0f, 1.0f, 1.0f);
+    timeBeginPeriod(1);
+    gTimePeriodSet = 1;
+    if (resolution != GR_RESOLUTION_NONE) {
+        UpdateWindow(gHwnd);
+    }
+
+    gDevice->BeginScene();
+    clearColorBuffers();
+    grBufferSwap(0);
+
+    gTimerId = timeSetEvent(33, 1, TIMER, 0, TIME_PERIODIC);
+    if (gTimerId == 0) {
+        return failOpen();
+    }
+    if (gSplashEnabled == 1 && gSplashShown != 1) {
+        const int32_t hostMode = gHostMode;
+        gHostMode = 0;
+        grSplash(0.0f, 0.0f, (float)gGlideWidth, (float)gGlideHeight, 0);
+        if (splashPluginDrawsFrame()) {
+            grBufferSwap(0);
+        }
+        gHostMode = hostMode;
+    }
+    gSplashShown = 1;
+    apiLeave();
+    return FXTRUE;
+}
