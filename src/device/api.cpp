@@ -4,6 +4,7 @@
 #include "device/api.h"
 #include "device/device.h"
 #include "device/recovery.h"
+#include "device/window.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "render/fog_table.h"
@@ -19,6 +20,7 @@ int32_t gAppFlags[6];
 int32_t gAppStringFlags[2];
 int32_t gHostMode;
 int32_t gTextureUMA;
+static int gApiLockDepth;   // changed only by the lock's owner
 
 // The per-application table: one record that switches gAppFlags[flagIndex] and two string
 // records for gAppStringFlags[0] and [1]. Patterns are stored already mapped (lower case).
@@ -56,11 +58,17 @@ const uint32_t gAppNameMap[256] = {NAME_MAP_64(0), NAME_MAP_64(64), NAME_MAP_64(
 
 void apiEnter(const char* name) {
     EnterCriticalSection(&gApiLock);
+    ++gApiLockDepth;
     deviceRecoveryHook(name);
 }
 
 void apiLeave() {
+    --gApiLockDepth;
     LeaveCriticalSection(&gApiLock);
+}
+
+int apiLockDepth() {
+    return gApiLockDepth;
 }
 
 void libraryAttach() {
@@ -71,6 +79,7 @@ void libraryAttach() {
 }
 
 void libraryDetach() {
+    libraryUnloadCleanup();
     DeleteCriticalSection(&gApiLock);
     CloseHandle(gWindowEvent);
     gWindowEvent = NULL;

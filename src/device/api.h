@@ -18,6 +18,8 @@ extern int32_t gTextureUMA;
 // Every export opens with apiEnter("itsName()") and closes with apiLeave() on every return path.
 void apiEnter(const char* name);
 void apiLeave();
+// How many times the calling thread holds the lock (meaningful only while it holds it).
+int apiLockDepth();
 
 // Library load and unload (called by DllMain).
 void libraryAttach();

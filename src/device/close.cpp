@@ -71,12 +71,3 @@ void releaseDeviceResources(int keepDevice) {
         gTimePeriodSet = 0;
     }
 }
-
-// The close as far as it is built: it releases on the calling thread (the hand-off to the
-// window's thread and the texture records' textures come with their own code).
-extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
-    apiEnter("grSstWinClose()");
-    releaseDeviceResources(gHostMode == 1);
-    apiLeave();
-    return FXTRUE;
-}

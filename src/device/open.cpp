@@ -9,7 +9,8 @@
 #include "device/device.h"
 #include "device/fog_lookup.h"
 #include "device/probes.h"
-#include "device/timer.h"
+#include "device/present.h"
+#include "device/window.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/shader_asm.h"
@@ -114,6 +115,12 @@ static void resetPerDeviceGlobals() {
     gDepth24 = 0;
     gRenderToTexture = 0;
     gFramePending = 0;
+    gStage0TexCoordIndex = 0;
+    gStage1TexCoordIndex = 1;
+    gShamelessPlug = 0;
+    gTBufferMask = 0xF;
+    gTBufferActive = 0;
+    memset(gBufferDirty, 0, sizeof(gBufferDirty));
 }
 
 static int windowOfThisProcess(HWND window) {
@@ -154,22 +161,6 @@ static HWND chooseOutputWindow(HWND requested) {
         SetForegroundWindow(window);
     }
     return window;
-}
-
-// The hand-off to the window's own thread, for a window another thread owns. Returns 1 when
-// the open was handed over (the caller then returns 1), 0 when it goes on here. Until the
-// window procedure that runs the open on its thread is built, the open goes on on the calling
-// thread.
-static int handOpenToWindowThread() {
-    return 0;
-}
-
-// On the window's own thread: the subclass that a hand-off installed is taken off again.
-static void removeWindowSubclass() {
-    if (gWndSubclassed == 1) {
-        gWndSubclassed = 0;
-        SetWindowLongA(gHwnd, GWL_WNDPROC, (LONG)(LONG_PTR)gOldWndProc);
-    }
 }
 
 static void applyWindowStyleFixups(int fullscreen) {
@@ -390,8 +381,8 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
         SetWindowPos(gHwnd, HWND_TOP, 0, 0, (int)gOutputWidth, (int)gOutputHeight + 40, SWP_NOMOVE);
     }
     if (GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId()) {
-        if (handOpenToWindowThread()) {
-            return FXTRUE;
+        if (handOffToWindowThread(HANDOFF_OPEN)) {
+            return FXTRUE;   // the open ran (or is still running) on the window's thread
         }
     } else {
         removeWindowSubclass();

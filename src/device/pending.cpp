@@ -34,16 +34,6 @@ extern "C" void GLIDE_API grAlphaTestReferenceValue(GrAlpha_t value) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 depth) {
-    apiEnter("grBufferClear()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
-    apiEnter("grBufferSwap()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grChromakeyMode(GrChromakeyMode_t mode) {
     apiEnter("grChromakeyMode()");
     apiLeave();
@@ -207,11 +197,6 @@ extern "C" void GLIDE_API grGlideSetVertexLayout(const void* layout) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grGlideShutdown(void) {
-    apiEnter("grGlideShutdown()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
     apiEnter("grLfbConstantAlpha()");
     apiLeave();
@@ -265,11 +250,6 @@ extern "C" FxI32 GLIDE_API grQueryResolutions(const GrResolution* resTemplate, G
     apiEnter("grQueryResolutions()");
     apiLeave();
     return 0;
-}
-
-extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
-    apiEnter("grRenderBuffer()");
-    apiLeave();
 }
 
 extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {

@@ -1,0 +1,187 @@
+// grBufferClear, grBufferSwap, grRenderBuffer and the presentation timer. Glide's front and
+// back buffers are the two colour render targets; presenting copies one into the swap chain's
+// back buffer and calls Present.
+#include "device/present.h"
+#include "device/api.h"
+#include "device/batch.h"
+#include "device/config.h"
+#include "device/device.h"
+#include "framebuffer/fb_state.h"
+#include "glide_exports.h"
+#include "render/color.h"
+#include "render/state.h"
+#include "util/fmath.h"
+#include <mmsystem.h>
+
+uint32_t gLastSwapTime;
+uint32_t gStage0TexCoordIndex;
+uint32_t gStage1TexCoordIndex = 1;
+int32_t gBufferDirty[3];
+int32_t gShamelessPlug;
+
+// A pending front-buffer frame is waited for at most this many 16 ms naps: the timer presents
+// it within one 33 ms period when it runs at all.
+enum { CLEAR_WAIT_NAPS = 64 };
+
+int swapNeedsPacing(uint32_t appRefresh, uint32_t outputRefresh, int32_t vsync, int32_t interval) {
+    return !(outputRefresh == appRefresh && interval <= 1 && vsync != 0);
+}
+
+uint32_t swapPeriodMs(uint32_t appRefresh, int32_t interval) {
+    if (appRefresh == 0 || interval <= 0) {
+        return 0;
+    }
+    int32_t period = truncToInt(1000.0 / (double)appRefresh * (double)interval);
+    return period > 0 ? (uint32_t)period : 0;
+}
+
+int swapDeadlinePending(uint32_t last, uint32_t period, uint32_t now) {
+    // Elapsed time on the wrapping clock: correct across the 49.7-day wrap of timeGetTime.
+    return (uint32_t)(now - last) < period;
+}
+
+uint32_t clearColor(uint32_t color, uint8_t alpha, uint32_t colorFormat) {
+    ColorBytes c = splitGlideColor(color, colorFormat);
+    return d3dColorFromBytes(alpha, c.r, c.g, c.b);
+}
+
+float clearDepth(uint32_t depth, uint32_t depthBufferMode) {
+    return depthBufferMode != 0 ? (float)((double)depth * (1.0 / 65536.0)) : 0.0f;
+}
+
+// Copies a colour buffer into the swap chain's back buffer and presents it. Returns the
+// result of Present.
+static HRESULT presentColorBuffer(uint32_t index) {
+    IDirect3DSurface9* backBuffer = NULL;
+    if (SUCCEEDED(gDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer != NULL) {
+        gDevice->StretchRect(gBufferSurfaces[index & 1], NULL, backBuffer, NULL, D3DTEXF_NONE);
+        backBuffer->Release();
+    }
+    return gDevice->Present(NULL, NULL, NULL, NULL);
+}
+
+// Re-applies the recorded clip window, which follows the bound render target.
+static void reapplyClipWindow() {
+    gForceState = 1;
+    grClipWindow(gState.clipWindow[0], gState.clipWindow[1], gState.clipWindow[2], gState.clipWindow[3]);
+    gForceState = 0;
+}
+
+extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 depth) {
+    apiEnter("grBufferClear()");
+    // Wait for the timer to present a pending front-buffer frame, but only when it can: the
+    // lock must be held once (so releasing it lets the timer in) and a device and timer exist.
+    for (int nap = 0; nap < CLEAR_WAIT_NAPS && gFramePending == 1 && gDevice != NULL && gTimerId != 0 &&
+                      apiLockDepth() == 1;
+         ++nap) {
+        apiLeave();
+        Sleep(16);
+        apiEnter("");
+    }
+    if (gDevice == NULL) {
+        apiLeave();
+        return;
+    }
+    DWORD flags = 0;
+    if (gState.depthMask == 1) {
+        flags |= D3DCLEAR_ZBUFFER;
+    }
+    if (gState.colorMask[0] == 1 && gTBufferMask != 0) {
+        flags |= D3DCLEAR_TARGET;
+    }
+    if (flags != 0) {
+        gDevice->Clear(0, NULL, flags, clearColor(color, alpha, gColorFormat),
+                       clearDepth(depth, gState.depthBufferMode), 0);
+    }
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
+    apiEnter("grBufferSwap()");
+    if (gDevice == NULL) {
+        apiLeave();
+        return;
+    }
+    flushPendingLfbWrites();
+    flushTriangleBatch();
+
+    int32_t interval = (int32_t)swapInterval;
+    if (gLastSwapTime == 0) {
+        gLastSwapTime = timeGetTime();
+    }
+    if (swapNeedsPacing(gAppRefresh, gOutputRefresh, gVsync, interval)) {
+        uint32_t period = swapPeriodMs(gAppRefresh, interval);
+        while (gSplashShown == 1 && swapDeadlinePending(gLastSwapTime, period, timeGetTime())) {
+            // Spins: the open raised the timer resolution to 1 ms, and a sleep would overshoot.
+        }
+    }
+    gLastSwapTime = timeGetTime();
+
+    gDevice->EndScene();
+    if (gStage0TexCoordIndex != 0) {
+        gDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+        gStage0TexCoordIndex = 0;
+    }
+    if (gStage1TexCoordIndex != 1) {
+        gDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        gStage1TexCoordIndex = 1;
+    }
+    if (presentColorBuffer(gState.backBuffer) == D3DERR_DEVICELOST) {
+        gDeviceLost = 1;
+        apiLeave();
+        return;
+    }
+    gState.backBuffer ^= 1;
+    gState.renderBuffer ^= 1;
+    gDevice->SetRenderTarget(0, gBufferSurfaces[gState.renderBuffer & 1]);
+    reapplyClipWindow();
+    HWND active = GetActiveWindow();
+    if (active != gHwnd) {
+        SetForegroundWindow(active);
+    }
+    gDevice->BeginScene();
+    gBufferDirty[0] = 1;
+    gBufferDirty[1] = 1;
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
+    apiEnter("grRenderBuffer()");
+    if (gDevice == NULL) {
+        apiLeave();
+        return;
+    }
+    flushTriangleBatch();
+    if (buffer == GR_BUFFER_FRONTBUFFER || buffer == GR_BUFFER_BACKBUFFER) {
+        uint8_t index = buffer == GR_BUFFER_BACKBUFFER ? gState.backBuffer : (uint8_t)(gState.backBuffer ^ 1);
+        gState.renderBuffer = index;
+        gDevice->SetRenderTarget(0, gBufferSurfaces[index & 1]);
+        gRenderToTexture = 0;
+    } else if (buffer == GR_BUFFER_TEXTUREBUFFER_EXT) {
+        gRenderToTexture = 1;
+    } else {
+        gRenderToTexture = 0;
+    }
+    reapplyClipWindow();
+    apiLeave();
+}
+
+void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2) {
+    if (gDevice == NULL || gFramePending != 1) {
+        return;
+    }
+    apiEnter("TIMER()");
+    // Tested again under the lock: the device may have been closed while this tick waited.
+    if (gDevice == NULL || gFramePending != 1) {
+        apiLeave();
+        return;
+    }
+    flushTriangleBatch();
+    gDevice->EndScene();
+    if (presentColorBuffer(gState.backBuffer ^ 1) == D3DERR_DEVICELOST) {
+        gDeviceLost = 1;
+    }
+    gDevice->BeginScene();
+    gFramePending = 0;
+    apiLeave();
+}

@@ -1,0 +1,27 @@
+// Presentation: the buffer calls (clear, swap, render buffer), the 33 ms timer that presents
+// frames reaching the front buffer without a swap, and the frame pacing against the host's refresh.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+extern uint32_t gLastSwapTime;
+extern uint32_t gStage0TexCoordIndex;
+extern uint32_t gStage1TexCoordIndex;
+extern int32_t gBufferDirty[3];
+extern int32_t gShamelessPlug;
+
+// The multimedia-timer callback handed to timeSetEvent by the open.
+void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
+
+// Frame pacing. The swap waits when the output refresh differs from the host's, the interval is
+// above 1 or vertical sync is off. The wait lasts trunc(1000 / host refresh x interval) ms from
+// the last swap; a host refresh of 0 means no wait.
+int swapNeedsPacing(uint32_t appRefresh, uint32_t outputRefresh, int32_t vsync, int32_t interval);
+uint32_t swapPeriodMs(uint32_t appRefresh, int32_t interval);
+// 1 while now is before last + period, read on the wrapping millisecond clock.
+int swapDeadlinePending(uint32_t last, uint32_t period, uint32_t now);
+
+// The clear's D3DCOLOR: red, green and blue from color by the colour format, alpha from alpha.
+uint32_t clearColor(uint32_t color, uint8_t alpha, uint32_t colorFormat);
+// The clear's Z: depth x 2^-16 when a depth mode is on, else 0.
+float clearDepth(uint32_t depth, uint32_t depthBufferMode);

@@ -1,0 +1,110 @@
+// glideWindowProc, the hand-off to the window's thread, grSstWinClose, grGlideShutdown and
+// grSstWinOpenExt. The subclass is tied to the window it was installed on and removed by the
+// open or close that runs on the window's thread.
+#include "device/window.h"
+#include "device/api.h"
+#include "device/device.h"
+#include "glide_exports.h"
+#include "texture/texture_memory.h"
+#include <mmsystem.h>
+
+static HWND gSubclassedHwnd;   // the window glideWindowProc is installed on
+
+enum { HANDOFF_WAIT_MS = 10000 };
+
+static int isWindowThread(HWND hwnd) {
+    return GetWindowThreadProcessId(hwnd, NULL) == GetCurrentThreadId();
+}
+
+int onWindowThread() {
+    return gHwnd == NULL || !IsWindow(gHwnd) || isWindowThread(gHwnd);
+}
+
+static LRESULT CALLBACK glideWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int handled = msg == WM_USER && isWindowThread(hwnd) && (wParam == HANDOFF_OPEN || wParam == HANDOFF_CLOSE);
+    if (handled && wParam == HANDOFF_OPEN) {
+        grSstWinOpen((FxU32)(uintptr_t)gHwnd, gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin,
+                     gOpenNumColorBuffers, gOpenNumAuxBuffers);
+    } else if (handled) {
+        grSstWinClose(1);
+    }
+    // The open or close above has put the previous procedure back; gOldWndProc still holds it.
+    LRESULT result = gOldWndProc != NULL ? CallWindowProcA(gOldWndProc, hwnd, msg, wParam, lParam)
+                                         : DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (handled) {
+        SetEvent(gWindowEvent);
+    }
+    return result;
+}
+
+int handOffToWindowThread(WPARAM what) {
+    HWND hwnd = gHwnd;
+    if (hwnd == NULL || !IsWindow(hwnd)) {
+        return 0;
+    }
+    if (gWndSubclassed == 0) {
+        WNDPROC previous = (WNDPROC)SetWindowLongA(hwnd, GWL_WNDPROC, (LONG)(LONG_PTR)glideWindowProc);
+        if (previous == NULL) {
+            return 0;   // not subclassed: nobody on the window's thread would answer
+        }
+        gOldWndProc = previous;
+        gSubclassedHwnd = hwnd;
+        gWndSubclassed = 1;
+    }
+    apiLeave();
+    ResetEvent(gWindowEvent);
+    SendMessageA(hwnd, WM_USER, what, 0);
+    WaitForSingleObject(gWindowEvent, HANDOFF_WAIT_MS);
+    return 1;
+}
+
+void removeWindowSubclass() {
+    if (gWndSubclassed == 1) {
+        gWndSubclassed = 0;
+        if (gSubclassedHwnd != NULL && IsWindow(gSubclassedHwnd)) {
+            SetWindowLongA(gSubclassedHwnd, GWL_WNDPROC, (LONG)(LONG_PTR)gOldWndProc);
+        }
+        gSubclassedHwnd = NULL;
+    }
+}
+
+void libraryUnloadCleanup() {
+    if (gTimerId != 0) {
+        timeKillEvent(gTimerId);
+        gTimerId = 0;
+    }
+    removeWindowSubclass();
+}
+
+extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
+    apiEnter("grSstWinClose()");
+    if (!onWindowThread() && handOffToWindowThread(HANDOFF_CLOSE)) {
+        return FXTRUE;
+    }
+    removeWindowSubclass();
+    releaseDeviceResources(gHostMode == 1);
+    apiLeave();
+    return FXTRUE;
+}
+
+extern "C" void GLIDE_API grGlideShutdown(void) {
+    apiEnter("grGlideShutdown()");
+    apiLeave();
+    if (gDevice != NULL) {
+        gHostMode = 0;   // so that the device is really released
+        grSstWinClose(1);
+    }
+    // Texture records exist only once downloads make them; the tables are emptied here.
+    texRecordTableReset();
+    texVariantRingReset();
+}
+
+extern "C" FxBool GLIDE_API grSstWinOpenExt(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh,
+                                            GrColorFormat_t colorFormat, GrOriginLocation_t origin,
+                                            GrPixelFormat_t pixelFormat, int nColBuffers, int nAuxBuffers) {
+    apiEnter("grSstWinOpenExt()");
+    SetProcessAffinityMask(GetCurrentProcess(), 1);
+    apiLeave();
+    gLfb32Bit = (pixelFormat == GR_PIXFMT_ARGB_8888 && gHostMode == 1) ? 1 : 0;
+    return grSstWinOpen(hWnd, resolution, refresh, colorFormat, origin, nColBuffers, nAuxBuffers);
+}

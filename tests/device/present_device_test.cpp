@@ -1,0 +1,153 @@
+// Clear, swap, render buffer and the presentation timer on a real device: the clear colour of
+// each colour format in the presented buffer, the buffer toggles, the front-buffer frame the
+// timer presents, and the clear's bounded wait for it.
+#include "device/api.h"
+#include "device/device.h"
+#include "device/present.h"
+#include "framebuffer/fb_state.h"
+#include "glide_exports.h"
+#include "render/state.h"
+#include <gtest/gtest.h>
+#include <string.h>
+
+namespace {
+
+HWND testWindow() {
+    static HWND window = NULL;
+    if (window == NULL) {
+        WNDCLASSA wc;
+        memset(&wc, 0, sizeof(wc));
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.lpszClassName = "PresentTestWnd";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, "PresentTestWnd", "present", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                 NULL, NULL, wc.hInstance, NULL);
+    }
+    return window;
+}
+
+const uint32_t kWindowed640x480 = 0x80000007u;
+
+// The top-left pixel of a colour buffer, as D3DCOLOR.
+uint32_t pixelOf(IDirect3DSurface9* target) {
+    D3DSURFACE_DESC d;
+    target->GetDesc(&d);
+    IDirect3DSurface9* copy = NULL;
+    if (gDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, NULL) != D3D_OK) {
+        return 0xDEADBEEF;
+    }
+    uint32_t pixel = 0xDEADBEEF;
+    D3DLOCKED_RECT lr;
+    if (gDevice->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&lr, NULL, D3DLOCK_READONLY) == D3D_OK) {
+        pixel = *(const uint32_t*)lr.pBits;
+        copy->UnlockRect();
+    }
+    copy->Release();
+    return pixel;
+}
+
+class Present : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(testWindow(), (HWND)NULL);
+        grGlideInit();
+    }
+    void TearDown() override { grSstWinClose(0); }
+    FxBool open(uint32_t colorFormat) {
+        return grSstWinOpen((FxU32)(uintptr_t)testWindow(), kWindowed640x480, 0, colorFormat, 0, 2, 1);
+    }
+};
+
+TEST_F(Present, ClearColourOfEachFormatReachesThePresentedBuffer) {
+    struct Case { uint32_t format; GrColor_t color; uint32_t expected; } cases[] = {
+        {0, 0x00102030, 0x80102030},   // ARGB
+        {1, 0x00302010, 0x80102030},   // ABGR
+        {2, 0x10203000, 0x80102030},   // RGBA
+        {3, 0x30201000, 0x80102030},   // BGRA
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(open(c.format), FXTRUE) << c.format;
+        EXPECT_EQ(gState.renderBuffer, gState.backBuffer);
+        uint8_t back = gState.backBuffer;
+        grBufferClear(c.color, 0x80, 0);
+        EXPECT_EQ(pixelOf(gBufferSurfaces[back]), c.expected) << "format " << c.format;
+        grBufferSwap(0);
+        EXPECT_EQ(gState.backBuffer, back ^ 1) << "the swap toggles the back buffer";
+        EXPECT_EQ(gState.renderBuffer, back ^ 1);
+        EXPECT_EQ(gBufferDirty[0], 1);
+        EXPECT_EQ(gBufferDirty[1], 1);
+        // The presented buffer is now the front buffer and still holds the clear.
+        EXPECT_EQ(pixelOf(gBufferSurfaces[gState.backBuffer ^ 1]), c.expected) << "format " << c.format;
+    }
+}
+
+TEST_F(Present, ColourMaskOffClearsNoColour) {
+    ASSERT_EQ(open(0), FXTRUE);
+    grBufferClear(0x00405060, 0xFF, 0);
+    gState.colorMask[0] = 0;   // as grColorMask(FXFALSE, FXTRUE) records it
+    gState.colorMask[1] = 1;
+    grBufferClear(0x00FFFFFF, 0xFF, 0);
+    EXPECT_EQ(pixelOf(gBufferSurfaces[gState.renderBuffer]), 0xFF405060u);
+}
+
+TEST_F(Present, RenderBufferFrontStaysFrontAcrossSwaps) {
+    ASSERT_EQ(open(0), FXTRUE);
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);
+    EXPECT_EQ(gState.renderBuffer, gState.backBuffer ^ 1);
+    grBufferSwap(0);
+    EXPECT_EQ(gState.renderBuffer, gState.backBuffer ^ 1) << "drawing stays in the new front buffer";
+    IDirect3DSurface9* bound = NULL;
+    ASSERT_EQ(gDevice->GetRenderTarget(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, gBufferSurfaces[gState.renderBuffer]);
+    bound->Release();
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    EXPECT_EQ(gState.renderBuffer, gState.backBuffer);
+}
+
+TEST_F(Present, TimerPresentsAPendingFrontBufferFrame) {
+    ASSERT_EQ(open(0), FXTRUE);
+    apiEnter("test()");
+    gFramePending = 1;
+    apiLeave();
+    for (int i = 0; i < 100 && gFramePending == 1; ++i) Sleep(10);
+    EXPECT_EQ(gFramePending, 0) << "the 33 ms timer presents the front buffer";
+
+    // The clear waits for the timer to present a pending frame before it clears.
+    apiEnter("test()");
+    gFramePending = 1;
+    apiLeave();
+    grBufferClear(0, 0, 0);
+    EXPECT_EQ(gFramePending, 0);
+}
+
+TEST_F(Present, ClearDoesNotWaitWhenTheTimerCannotRun) {
+    ASSERT_EQ(open(0), FXTRUE);
+    // The lock held twice: releasing it once would not let the timer in.
+    apiEnter("outer()");
+    gFramePending = 1;
+    DWORD start = GetTickCount();
+    grBufferClear(0, 0, 0);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(gFramePending, 1);
+    gFramePending = 0;
+    apiLeave();
+
+    // No device: the clear returns at once whatever the flag says.
+    grSstWinClose(0);
+    gFramePending = 1;
+    start = GetTickCount();
+    grBufferClear(0, 0, 0);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    gFramePending = 0;
+}
+
+TEST_F(Present, CallsWithoutADeviceDoNothing) {
+    grSstWinClose(0);
+    grBufferClear(0x00FFFFFF, 0xFF, 0xFFFF);
+    grBufferSwap(1);
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);
+    EXPECT_EQ(gDevice, nullptr);
+}
+
+}  // namespace
