@@ -2,6 +2,9 @@
 // quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
 #include "device/api.h"
 #include "glide_exports.h"
+#include "render/setter.h"
+#include "render/state.h"
+#include <d3d9.h>
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
     apiEnter("grAADrawTriangle()");
@@ -73,11 +76,6 @@ extern "C" void GLIDE_API grConstantColorValue(GrColor_t value) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grCoordinateSpace(GrCoordinateSpaceMode_t mode) {
-    apiEnter("grCoordinateSpace()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grCullMode(GrCullMode_t mode) {
     apiEnter("grCullMode()");
     apiLeave();
@@ -110,11 +108,6 @@ extern "C" void GLIDE_API grDepthRange(FxFloat nearZ, FxFloat farZ) {
 
 extern "C" void GLIDE_API grDisable(GrEnableMode_t mode) {
     apiEnter("grDisable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDisableAllEffects(void) {
-    apiEnter("grDisableAllEffects()");
     apiLeave();
 }
 
@@ -186,26 +179,6 @@ extern "C" const char* GLIDE_API grGetString(FxU32 pname) {
     return "";
 }
 
-extern "C" void GLIDE_API grGlideGetState(GrState* state) {
-    apiEnter("grGlideGetState()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGlideGetVertexLayout(void* layout) {
-    apiEnter("grGlideGetVertexLayout()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGlideSetState(const GrState* state) {
-    apiEnter("grGlideSetState()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGlideSetVertexLayout(const void* layout) {
-    apiEnter("grGlideSetVertexLayout()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grGlideShutdown(void) {
     apiEnter("grGlideShutdown()");
     apiLeave();
@@ -273,11 +246,6 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
 
 extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {
     apiEnter("grSplash()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grSstOrigin(GrOriginLocation_t origin) {
-    apiEnter("grSstOrigin()");
     apiLeave();
 }
 
@@ -402,16 +370,6 @@ extern "C" FxU32 GLIDE_API grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* inf
     return 0;
 }
 
-extern "C" void GLIDE_API grVertexLayout(FxU32 param, FxI32 offset, FxU32 mode) {
-    apiEnter("grVertexLayout()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grViewport(FxI32 x, FxI32 y, FxI32 width, FxI32 height) {
-    apiEnter("grViewport()");
-    apiLeave();
-}
-
 extern "C" FxBool GLIDE_API gu3dfGetInfo(const char* filename, Gu3dfInfo* info) {
     apiEnter("gu3dfGetInfo()");
     apiLeave();
@@ -427,4 +385,16 @@ extern "C" FxBool GLIDE_API gu3dfLoad(const char* filename, Gu3dfInfo* info) {
 extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
     apiEnter("guGammaCorrectionRGB()");
     apiLeave();
+}
+
+// Internal calls whose owners are not built yet.
+
+// Frame-buffer write-back: no lock records pending writes yet, so there is nothing to draw.
+void flushPendingLfbWrites() {
+}
+
+// Texture records: none is ever stored yet, so no caller reaches a record to ask about.
+IDirect3DBaseTexture9* texRecordBindTexture(const TexRecord* record, int32_t* tmu) {
+    *tmu = 0;
+    return NULL;
 }
