@@ -86,7 +86,12 @@ void resetConversionState() {
     gFogIndexByW[100] = 30;      // w = 10
     gFogIndexByW[655350] = 60;   // w = 65535
     gFogFracByW[655350] = 0.25f;
-    gFogIndexByW[20] = 1000;     // an impossible fog-table index
+    gFogIndexByW[20] = 1000;     // impossible fog-table indexes
+    gFogFracByW[20] = 0.5f;
+    gFogIndexByW[40] = -5;
+    gFogFracByW[40] = 0.5f;
+    gFogIndexByW[50] = 63;       // the last entry has no next one
+    gFogFracByW[50] = 0.5f;
 }
 
 // A textured draw: a texture bound and the colour unit scaling the texture.
@@ -153,8 +158,8 @@ const ConversionCase kCases[] = {
     {"band at -20480/+20480", 3, noOptions, [](Vtx* v) { allVertices(v, -20480.0f + 3.0f, 20480.0f + 5.0f); },
      {{0, FX, 2.5}, {0, FY, 4.5}, {1, FX, 12.5}, {2, FY, 14.5}}},
     {"band at 524288 rounds to whole pixels", 3, noOptions,
-     [](Vtx* v) { allVertices(v, 524288.0f + 10.25f, 524288.0f - 7.75f); },
-     {{0, FX, 9.5}, {0, FY, -7.5}, {1, FX, 19.5}, {2, FY, 1.5}}},
+     [](Vtx* v) { allVertices(v, 524288.0f + 10.625f, 524288.0f - 7.25f); },
+     {{0, FX, 10.5}, {0, FY, -6.5}, {1, FX, 20.5}, {2, FY, 2.5}}},
     {"band at 524288 needs every vertex", 3, noOptions,
      [](Vtx* v) { allVertices(v, 524288.0f + 10.0f, 524288.0f); v[2].y = 600000.0f; },
      {{0, FX, 524297.5}, {0, FY, 524287.5}, {2, FY, 599999.5}}},
@@ -349,6 +354,8 @@ const ConversionCase kCases[] = {
      {{0, FDIFFUSE, (double)0x80FF000Au}, {1, FDIFFUSE, (double)0xFF0A141Eu}}},
     {"float alpha above 255 clamps", 3, noOptions, [](Vtx* v) { v[0].a = 1000.0f; v[0].r = 0.0f; v[0].g = 0.0f; v[0].b = 0.0f; },
      {{0, FDIFFUSE, (double)0xFF000000u}}},
+    {"float alpha has no lower clamp", 3, noOptions, [](Vtx* v) { v[0].a = -2.0f; v[0].r = 0.0f; v[0].g = 0.0f; v[0].b = 0.0f; },
+     {{0, FDIFFUSE, (double)0xFE000000u}}},
     {"clip-space float colour is scaled by 255", 3, [](ConvertOptions*) { gState.coordinateSpace = 1; },
      [](Vtx* v) { v[0].x = 0.0f; v[0].r = 1.0f; v[0].g = 0.5f; v[0].b = 0.0f; v[0].a = 1.0f; },
      {{0, FDIFFUSE, (double)0xFFFF7F00u}}},
@@ -371,6 +378,10 @@ const ConversionCase kCases[] = {
      {{0, FSPECULAR, (double)((255u - 120u) << 24)}}},
     {"table fog with an impossible fog-table index", 3, [](ConvertOptions*) { gState.fogMode = 2; },
      [](Vtx* v) { v[0].q = 0.5f; }, {{0, FSPECULAR, (double)((255u - 252u) << 24)}}},
+    {"table fog with a negative fog-table index", 3, [](ConvertOptions*) { gState.fogMode = 2; },
+     [](Vtx* v) { v[0].q = 0.25f; }, {{0, FSPECULAR, (double)((255u - 2u) << 24)}}},
+    {"table fog at the last fog-table entry", 3, [](ConvertOptions*) { gState.fogMode = 2; gFogTable[63] = 100; },
+     [](Vtx* v) { v[0].q = 0.2f; }, {{0, FSPECULAR, (double)((255u - 100u) << 24)}}},
     {"fog coordinate source", 3, [](ConvertOptions*) { gState.fogMode = 1; }, [](Vtx* v) { v[0].q = 0.1f; v[0].fog = 1.0f; },
      {{0, FSPECULAR, (double)((255u - 22u) << 24)}}},
     {"fog in clip coordinates divides by w", 3, [](ConvertOptions*) { gState.fogMode = 2; gState.coordinateSpace = 1; },
@@ -380,6 +391,10 @@ const ConversionCase kCases[] = {
     {"two-pass fog computes fog with fog off", 3, [](ConvertOptions* o) { o->twoPassFog = 1; }, keepVertices,
      {{0, FSPECULAR, (double)((255u - 22u) << 24)}}},
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
