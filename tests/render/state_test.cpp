@@ -10,6 +10,7 @@
 #include "render/state.h"
 #include "render/vertex.h"
 #include "texture/texture_memory.h"
+#include "test_device.h"
 #include <d3d9.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -284,43 +285,12 @@ TEST(DisableAllEffects, RunsWithoutADevice) {
     EXPECT_EQ(memcmp(&before, &gState, sizeof(before)), 0);
 }
 
-// A real Direct3D 9 device on a small window of this process.
-class WithDevice : public ::testing::Test {
+class WithDevice : public TestDevice {
 protected:
-    void SetUp() override {
-        hwnd = CreateWindowA("STATIC", "state test", WS_POPUP, 0, 0, 64, 64, NULL, NULL, NULL, NULL);
-        ASSERT_NE(hwnd, nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.hDeviceWindow = hwnd;
-        HRESULT hr = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
-                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
-        ASSERT_EQ(hr, D3D_OK);
-        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, NULL), D3D_OK);
-        gDevice = device;
-    }
     void TearDown() override {
-        gDevice = NULL;
         texRecordTableReset();
         gTextureUMA = 0;
-        if (texture != NULL) {
-            texture->Release();
-        }
-        if (device != NULL) {
-            device->Release();
-        }
-        if (d3d != NULL) {
-            d3d->Release();
-        }
-        if (hwnd != NULL) {
-            DestroyWindow(hwnd);
-        }
+        TestDevice::TearDown();
     }
     // Restores a block whose texture sources are the given addresses, with stage 1 holding
     // the test's texture beforehand; reports whether the restore re-bound stage 1.
@@ -340,10 +310,6 @@ protected:
         }
         return bound != texture;
     }
-    HWND hwnd = NULL;
-    IDirect3D9* d3d = NULL;
-    IDirect3DDevice9* device = NULL;
-    IDirect3DTexture9* texture = NULL;
 };
 
 // Any non-null pointer stands for a record: the restore only asks the record for its texture.

@@ -12,6 +12,7 @@
 #include "render/state.h"
 #include "render/vertex.h"
 #include "device/api.h"
+#include "test_device.h"
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -625,6 +626,75 @@ TEST_F(VertexLayoutCall, EnablingClearsTheExcludedModes) {
     EXPECT_EQ(gState.vertexLayout[LAYOUT_RGB].mode, 1u);
     EXPECT_EQ(gState.vertexLayout[LAYOUT_A].mode, 1u);
     EXPECT_EQ(gState.vertexLayout[LAYOUT_PARGB].mode, 0u);
+}
+
+// The two device switches of the conversion, on a real device.
+class ConversionOnDevice : public TestDevice {
+protected:
+    int convertTriangle(Vtx* v) {
+        const void* host[3] = {&v[0], &v[1], &v[2]};
+        DeviceVertex out[3];
+        ConvertOptions options = {};
+        options.primitive = CONVERT_TRIANGLE;
+        return convertVertices(host, 3, out, &options);
+    }
+};
+
+TEST_F(ConversionOnDevice, FirstRoundedBandTriangleSwitchesToSoftwareVertexProcessing) {
+    resetConversionState();
+    gSoftwareVP = 0;
+    ASSERT_EQ(device->GetSoftwareVertexProcessing(), FALSE);
+    Vtx v[3] = {defaultVertex(), defaultVertex(), defaultVertex()};
+    allVertices(v, 524288.0f + 3.0f, 524288.0f + 4.0f);
+    v[2].x = 100.0f;                               // one vertex outside the band
+    ASSERT_EQ(convertTriangle(v), 1);
+    EXPECT_EQ(gSoftwareVP, 0);
+    EXPECT_EQ(device->GetSoftwareVertexProcessing(), FALSE);
+    v[2].x = 524288.0f;
+    ASSERT_EQ(convertTriangle(v), 1);
+    EXPECT_EQ(gSoftwareVP, 1);
+    EXPECT_EQ(device->GetSoftwareVertexProcessing(), TRUE);
+    // A point in the band never switches it.
+    device->SetSoftwareVertexProcessing(FALSE);
+    gSoftwareVP = 0;
+    const void* host[1] = {&v[0]};
+    DeviceVertex out[1];
+    ConvertOptions options = {};
+    options.primitive = CONVERT_POINT;
+    ASSERT_EQ(convertVertices(host, 1, out, &options), 1);
+    EXPECT_EQ(gSoftwareVP, 0);
+    EXPECT_EQ(device->GetSoftwareVertexProcessing(), FALSE);
+}
+
+TEST_F(ConversionOnDevice, NegativeRhwTurnsClippingOffOnce) {
+    resetConversionState();
+    textured();
+    gClippingEnabled = 1;
+    device->SetRenderState(D3DRS_CLIPPING, TRUE);
+    Vtx v[3] = {defaultVertex(), defaultVertex(), defaultVertex()};
+    ASSERT_EQ(convertTriangle(v), 1);
+    DWORD clipping = 0;
+    device->GetRenderState(D3DRS_CLIPPING, &clipping);
+    EXPECT_EQ(clipping, (DWORD)TRUE);
+    EXPECT_EQ(gClippingEnabled, 1);
+    v[1].q = -1.0f;
+    ASSERT_EQ(convertTriangle(v), 1);
+    device->GetRenderState(D3DRS_CLIPPING, &clipping);
+    EXPECT_EQ(clipping, (DWORD)FALSE);
+    EXPECT_EQ(gClippingEnabled, 0);
+    // Believed off: never issued again, and nothing turns it back on.
+    device->SetRenderState(D3DRS_CLIPPING, TRUE);
+    ASSERT_EQ(convertTriangle(v), 1);
+    device->GetRenderState(D3DRS_CLIPPING, &clipping);
+    EXPECT_EQ(clipping, (DWORD)TRUE);
+    // A device that clips transformed vertices itself keeps clipping.
+    gClippingEnabled = 1;
+    gClipsTLVerts = 1;
+    gHasD32FLockable = 1;
+    ASSERT_EQ(convertTriangle(v), 1);
+    EXPECT_EQ(gClippingEnabled, 1);
+    gClipsTLVerts = 0;
+    gHasD32FLockable = 0;
 }
 
 }  // namespace
