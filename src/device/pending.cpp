@@ -1,8 +1,10 @@
 // Exports whose behaviour is not built yet: each takes and releases the API lock and gives the
 // quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
 #include "device/api.h"
-#include "glide_exports.h"
 #include "device/open.h"
+#include "glide_exports.h"
+#include "render/state.h"
+#include <d3d9.h>
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
     apiEnter("grAADrawTriangle()");
@@ -64,11 +66,6 @@ extern "C" void GLIDE_API grConstantColorValue(GrColor_t value) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grCoordinateSpace(GrCoordinateSpaceMode_t mode) {
-    apiEnter("grCoordinateSpace()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grCullMode(GrCullMode_t mode) {
     apiEnter("grCullMode()");
     apiLeave();
@@ -101,11 +98,6 @@ extern "C" void GLIDE_API grDepthRange(FxFloat nearZ, FxFloat farZ) {
 
 extern "C" void GLIDE_API grDisable(GrEnableMode_t mode) {
     apiEnter("grDisable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDisableAllEffects(void) {
-    apiEnter("grDisableAllEffects()");
     apiLeave();
 }
 
@@ -177,26 +169,6 @@ extern "C" const char* GLIDE_API grGetString(FxU32 pname) {
     return "";
 }
 
-extern "C" void GLIDE_API grGlideGetState(GrState* state) {
-    apiEnter("grGlideGetState()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGlideGetVertexLayout(void* layout) {
-    apiEnter("grGlideGetVertexLayout()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGlideSetState(const GrState* state) {
-    apiEnter("grGlideSetState()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGlideSetVertexLayout(const void* layout) {
-    apiEnter("grGlideSetVertexLayout()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
     apiEnter("grLfbConstantAlpha()");
     apiLeave();
@@ -254,11 +226,6 @@ extern "C" FxI32 GLIDE_API grQueryResolutions(const GrResolution* resTemplate, G
 
 extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {
     apiEnter("grSplash()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grSstOrigin(GrOriginLocation_t origin) {
-    apiEnter("grSstOrigin()");
     apiLeave();
 }
 
@@ -371,16 +338,6 @@ extern "C" FxU32 GLIDE_API grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* inf
     return 0;
 }
 
-extern "C" void GLIDE_API grVertexLayout(FxU32 param, FxI32 offset, FxU32 mode) {
-    apiEnter("grVertexLayout()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grViewport(FxI32 x, FxI32 y, FxI32 width, FxI32 height) {
-    apiEnter("grViewport()");
-    apiLeave();
-}
-
 extern "C" FxBool GLIDE_API gu3dfGetInfo(const char* filename, Gu3dfInfo* info) {
     apiEnter("gu3dfGetInfo()");
     apiLeave();
@@ -398,9 +355,15 @@ extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFlo
     apiLeave();
 }
 
-// Internal calls of the device open whose owners are not built yet.
+// Internal calls whose owners are not built yet.
 void redownloadLostTextures() {}
 
 int splashPluginDrawsFrame() {
     return 0;
+}
+
+// Texture records: none is ever stored yet, so no caller reaches a record to ask about.
+IDirect3DBaseTexture9* texRecordBindTexture(const TexRecord* record, int32_t* tmu) {
+    *tmu = 0;
+    return NULL;
 }

@@ -107,6 +107,22 @@ extern GlideState gState;
 // While 1, setters skip their unchanged-value test (state replay and re-application).
 extern int32_t gForceState;
 
-// The state record at a device open: every field but the vertex layout takes its default
-// (viewport and clip window the Glide size, the given origin, rendering to the back buffer).
+// Stores the defaults the device open gives every field of the record but the vertex layout,
+// which keeps its value across opens. origin is the origin argument of the open.
 void setGlideStateDefaults(uint32_t origin);
+
+// 1 when the recorded frame-buffer lock can be trusted for addressing: 2, 3 or 4 bytes per
+// pixel and a stride of exactly that many bytes per Glide pixel. A block restored by the host
+// may hold anything there; the frame-buffer code reads through the lock record only when this
+// holds.
+int lfbLockRecordTrusted(const GlideState* state);
+
+// While not NULL, grGlideSetState reports each setter of its replay here, by name, just
+// before calling it (a seam for tests; NULL in the library).
+extern void (*gReplayTrace)(const char* setter);
+
+// The Direct3D texture of a texture record, and in *tmu the TMU the record belongs to; used by
+// grGlideSetState to re-bind the restored texture sources. Supplied by the texture records.
+struct TexRecord;
+struct IDirect3DBaseTexture9;
+IDirect3DBaseTexture9* texRecordBindTexture(const TexRecord* record, int32_t* tmu);

@@ -1,0 +1,15 @@
+// The steps every state setter takes before it changes anything: the device test, the
+// unchanged-value test (skipped while state is forced) and the flushes of what is batched.
+#pragma once
+#include <stdint.h>
+
+enum {
+    SETTER_NEEDS_DEVICE = 1,   // issues Direct3D state: nothing at all while no device is open
+    SETTER_FLUSH = 2,          // changes pixels: draws the triangle batch first
+    SETTER_FLUSH_LFB = 4,      // also draws pending pixel-pipeline frame-buffer writes first
+};
+
+// Called by a setter between apiEnter and its own work. unchanged is 1 when every argument
+// equals the value recorded in gState. Returns 1 when the setter goes on to set and record
+// its value, 0 when it must return at once (after apiLeave).
+int setterBegin(uint32_t flags, int unchanged);
