@@ -5,3 +5,4 @@ IDirect3D9* gD3D;
 IDirect3DDevice9* gDevice;
 HWND gHwnd;
 int32_t gDeviceLost;
+IDirect3DTexture9* gStippleTexture;

@@ -9,3 +9,5 @@ extern IDirect3D9* gD3D;
 extern IDirect3DDevice9* gDevice;
 extern HWND gHwnd;
 extern int32_t gDeviceLost;
+// The 32x32 stipple mask sampled on stage 2; made by the open, filled by grStipplePattern.
+extern IDirect3DTexture9* gStippleTexture;
