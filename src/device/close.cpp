@@ -33,6 +33,8 @@ void releaseDeviceResources(int keepDevice) {
             memset(&gShaderCache[i], 0, sizeof(gShaderCache[i]));
         }
     }
+    gShaderCacheNext = 0;
+    gShaderCacheCurrent = 0;
     releaseObject(gVertexDecl);
     for (int i = 0; i < 3; ++i) {
         releaseObject(gBufferSurfaces[i]);

@@ -318,6 +318,8 @@ static void assembleBaseShaders() {
         }
         assemblePixelShader(gBaseShaderText[i], &gShaderCache[i].shader);
     }
+    gShaderCacheNext = SHADER_FIRST_GENERATED_SLOT;
+    gShaderCacheCurrent = 0;
 }
 
 void clearColorBuffers() {

@@ -16,16 +16,6 @@ extern "C" void GLIDE_API grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSrc, GrAlpha
     apiLeave();
 }
 
-extern "C" void GLIDE_API grAlphaCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local, GrCombineOther_t other, FxBool invert) {
-    apiEnter("grAlphaCombine()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grAlphaControlsITRGBLighting(FxBool enable) {
-    apiEnter("grAlphaControlsITRGBLighting()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grAlphaTestFunction(GrCmpFnc_t function) {
     apiEnter("grAlphaTestFunction()");
     apiLeave();
@@ -48,11 +38,6 @@ extern "C" void GLIDE_API grChromakeyValue(GrColor_t value) {
 
 extern "C" void GLIDE_API grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy) {
     apiEnter("grClipWindow()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grColorCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local, GrCombineOther_t other, FxBool invert) {
-    apiEnter("grColorCombine()");
     apiLeave();
 }
 
@@ -141,11 +126,6 @@ extern "C" void GLIDE_API grFogColorValue(GrColor_t value) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grFogMode(GrFogMode_t mode) {
-    apiEnter("grFogMode()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grFogTable(const GrFog_t* table) {
     apiEnter("grFogTable()");
     apiLeave();
@@ -229,16 +209,6 @@ extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat 
     apiLeave();
 }
 
-extern "C" void GLIDE_API grStippleMode(GrStippleMode_t mode) {
-    apiEnter("grStippleMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grStipplePattern(GrStipplePattern_t pattern) {
-    apiEnter("grStipplePattern()");
-    apiLeave();
-}
-
 extern "C" FxU32 GLIDE_API grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, GrAspectRatio_t aspect, GrTextureFormat_t fmt) {
     apiEnter("grTexCalcMemRequired()");
     apiLeave();
@@ -247,11 +217,6 @@ extern "C" FxU32 GLIDE_API grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, 
 
 extern "C" void GLIDE_API grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t sClampMode, GrTextureClampMode_t tClampMode) {
     apiEnter("grTexClampMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexCombine(GrChipID_t tmu, GrCombineFunction_t rgbFunction, GrCombineFactor_t rgbFactor, GrCombineFunction_t alphaFunction, GrCombineFactor_t alphaFactor, FxBool rgbInvert, FxBool alphaInvert) {
-    apiEnter("grTexCombine()");
     apiLeave();
 }
 

@@ -6,14 +6,21 @@
 #include <string.h>
 
 int assemblePixelShader(const char* text, IDirect3DPixelShader9** shader) {
+    if (shader == NULL) return 0;
     *shader = NULL;
+    if (text == NULL) return 0;
     ID3DXBuffer* code = NULL;
     ID3DXBuffer* errors = NULL;
     HRESULT hr = D3DXAssembleShader(text, (UINT)strlen(text), NULL, NULL, 4, &code, &errors);
     if (FAILED(hr)) {
-        const char* messages = "";
+        // The assembler's messages are copied with a bound: the buffer need not end in a zero.
+        char messages[2048];
+        messages[0] = '\0';
         if (errors != NULL && errors->GetBufferPointer() != NULL && errors->GetBufferSize() > 0) {
-            messages = (const char*)errors->GetBufferPointer();
+            size_t n = errors->GetBufferSize();
+            if (n > sizeof(messages) - 1) n = sizeof(messages) - 1;
+            memcpy(messages, errors->GetBufferPointer(), n);
+            messages[n] = '\0';
         }
         showMessageBox(gHwnd, messages, NULL, MB_OK);
         showMessageBox(gHwnd, text, NULL, MB_OK);
