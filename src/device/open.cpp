@@ -15,6 +15,7 @@
 #include "glide_exports.h"
 #include "render/shader_asm.h"
 #include "render/shader_cache.h"
+#include "render/raster.h"
 #include "render/state.h"
 #include <d3dx9.h>
 #include <mmsystem.h>
@@ -121,6 +122,7 @@ static void resetPerDeviceGlobals() {
     gTBufferMask = 0xF;
     gTBufferActive = 0;
     memset(gBufferDirty, 0, sizeof(gBufferDirty));
+    resetRasterGlobals();
 }
 
 static int windowOfThisProcess(HWND window) {

@@ -11,83 +11,8 @@ extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const v
     apiLeave();
 }
 
-extern "C" void GLIDE_API grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSrc, GrAlphaBlendFnc_t rgbDst, GrAlphaBlendFnc_t alphaSrc, GrAlphaBlendFnc_t alphaDst) {
-    apiEnter("grAlphaBlendFunction()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grAlphaTestFunction(GrCmpFnc_t function) {
-    apiEnter("grAlphaTestFunction()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grAlphaTestReferenceValue(GrAlpha_t value) {
-    apiEnter("grAlphaTestReferenceValue()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grChromakeyMode(GrChromakeyMode_t mode) {
-    apiEnter("grChromakeyMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grChromakeyValue(GrColor_t value) {
-    apiEnter("grChromakeyValue()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy) {
-    apiEnter("grClipWindow()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grColorMask(FxBool rgb, FxBool alpha) {
-    apiEnter("grColorMask()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grConstantColorValue(GrColor_t value) {
-    apiEnter("grConstantColorValue()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grCullMode(GrCullMode_t mode) {
-    apiEnter("grCullMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDepthBiasLevel(FxI32 level) {
-    apiEnter("grDepthBiasLevel()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDepthBufferFunction(GrCmpFnc_t function) {
-    apiEnter("grDepthBufferFunction()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDepthBufferMode(GrDepthBufferMode_t mode) {
-    apiEnter("grDepthBufferMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDepthMask(FxBool mask) {
-    apiEnter("grDepthMask()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDepthRange(FxFloat nearZ, FxFloat farZ) {
-    apiEnter("grDepthRange()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grDisable(GrEnableMode_t mode) {
     apiEnter("grDisable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDitherMode(GrDitherMode_t mode) {
-    apiEnter("grDitherMode()");
     apiLeave();
 }
 
@@ -118,16 +43,6 @@ extern "C" void GLIDE_API grDrawVertexArrayContiguous(FxU32 mode, FxU32 count, v
 
 extern "C" void GLIDE_API grEnable(GrEnableMode_t mode) {
     apiEnter("grEnable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grFogColorValue(GrColor_t value) {
-    apiEnter("grFogColorValue()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grFogTable(const GrFog_t* table) {
-    apiEnter("grFogTable()");
     apiLeave();
 }
 

@@ -6,6 +6,7 @@
 #include "device/config.h"
 #include "device/device.h"
 #include "glide_exports.h"
+#include "render/color.h"
 #include "render/setter.h"
 #include "render/state.h"
 #include "render/vertex.h"
@@ -55,6 +56,11 @@ void fillPattern() {
     }
     gState.backBuffer = 0;
     gState.renderBuffer = 1;
+    // The key bytes are the key value split by the colour format, as grChromakeyValue stores them.
+    ColorBytes key = splitGlideColor(gState.chromakeyValue, gColorFormat);
+    gState.chromakeyBytes[0] = key.r;
+    gState.chromakeyBytes[1] = key.g;
+    gState.chromakeyBytes[2] = key.b;
 }
 
 TEST(StateRecord, DefaultsAtOpen) {
