@@ -3,6 +3,7 @@
 // timer presents, and the clear's bounded wait for it.
 #include "device/api.h"
 #include "device/device.h"
+#include "device/probes.h"
 #include "device/present.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
@@ -148,6 +149,26 @@ TEST_F(Present, CallsWithoutADeviceDoNothing) {
     grBufferSwap(1);
     grRenderBuffer(GR_BUFFER_FRONTBUFFER);
     EXPECT_EQ(gDevice, nullptr);
+}
+
+TEST_F(Present, OpenExtKeeps32BitPixelsOnlyForTheOpenGLDriver) {
+    const GrPixelFormat_t argb8888 = 5;
+    ASSERT_EQ(grSstWinOpenExt((FxU32)(uintptr_t)testWindow(), kWindowed640x480, 0, 0, 0, argb8888, 2, 1), FXTRUE);
+    EXPECT_EQ(gLfb32Bit, 0);
+    D3DSURFACE_DESC d;
+    ASSERT_EQ(gReadbackSurface->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Format, gRefDevice ? D3DFMT_A8R8G8B8 : D3DFMT_R5G6B5);
+    grSstWinClose(0);
+
+    gHostMode = 1;   // as with the 3dfx OpenGL driver loaded
+    ASSERT_EQ(grSstWinOpenExt((FxU32)(uintptr_t)testWindow(), kWindowed640x480, 0, 0, 0, argb8888, 2, 1), FXTRUE);
+    EXPECT_EQ(gLfb32Bit, 1);
+    ASSERT_EQ(gReadbackSurface->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    gHostMode = 0;
+    grSstWinClose(0);
+    releaseKeptDevice();   // the host-mode-1 close kept the device
+    gLfb32Bit = 0;
 }
 
 }  // namespace
