@@ -1,7 +1,7 @@
-// grVertexLayout and the conversion of host vertices into device vertices: the snap bands and
-// output scaling of positions, the Z and emulated W depth, rhw, texture coordinates scaled by
-// the textures' aspect, the diffuse colour and the fog factor from the fog lookup tables.
-// All arithmetic here is single precision, step by step, as the device renders it.
+// grVertexLayout and the conversion of host vertices into device vertices: snap bands and
+// output scaling, Z and emulated W depth, rhw, aspect-scaled texture coordinates, colour, fog.
+
+// Every step rounds to single precision, as the conversion is defined: SSE, not x87 registers.
 #pragma GCC target("sse2", "fpmath=sse")
 #include "render/vertex.h"
 #include "device/api.h"
