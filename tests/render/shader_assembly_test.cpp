@@ -8,6 +8,7 @@
 #include "glide_exports.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <string.h>
 #include <string>
 
 namespace {
@@ -28,6 +29,18 @@ protected:
     }
     int assembled = 0;
 };
+
+TEST_F(Assembly, TheAssemblerRejectsABrokenText) {
+    // Keeps the sweeps below honest: a fragment the assembler cannot read must fail the check.
+    strcpy(gFragFog, "mov r10, r99\n");
+    char text[SHADER_TEXT_CHARS];
+    buildShaderText(text, sizeof(text));
+    std::string messages;
+    EXPECT_FALSE(assemblesCleanly(text, &messages));
+    strcpy(gFragFog, "lrp r10.rgb, v1.a, r9\n");
+    buildShaderText(text, sizeof(text));
+    EXPECT_FALSE(assemblesCleanly(text, &messages)) << "an operand short";
+}
 
 TEST_F(Assembly, EveryColourCombine) {
     for (uint32_t function = 0; function <= 17; function++)

@@ -623,7 +623,7 @@ TEST(ShaderKey, PairsThatMustDiffer) {
         {"ext invert 3", [] { grAlphaCombineExt(8, 1, 0, 0, 0, 0, 0, 0, 0, 1); }, [] { grAlphaCombineExt(8, 1, 0, 0, 0, 0, 0, 0, 0, 3); }},
         {"ext word against a classic word of equal bits",
          [] { grTexCombine(0, 1, 0, 1, 0, 0, 0); },
-         [] { grTexColorCombineExt(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+         [] { grTexColorCombineExt(0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0); }},
         {"ext on TMU0 colour alone",
          [] {}, [] { grTexColorCombineExt(0, 11, 1, 0, 0, 0, 0, 0, 0, 0, 0); }},
         {"fog spills into the LOD-blend key", [] { setFog(5); },
