@@ -30,7 +30,9 @@ enum { SHADER_TEXT_CHARS = 320 + 6 * 252 + 4 * 100 };
 extern char gShaderText[SHADER_TEXT_CHARS];
 
 // Packs the state that chose the fragments; every field is folded to the table row its text
-// comes from and has bits of its own, so two keys are equal only when the texts are.
+// comes from and has bits of its own, so two keys are equal only when the texts are. The
+// fix-up fragment enters as a number per distinct text (0 empty, 0xFF once 16 texts are known:
+// such a key is never looked up).
 void buildShaderKey(uint32_t key[SHADER_KEY_WORDS]);
 // Joins the fixed prologue, the fragments and the outputs; returns the text's length.
 size_t buildShaderText(char* out, size_t capacity);

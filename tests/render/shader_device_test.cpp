@@ -260,6 +260,31 @@ TEST_F(ShaderDevice, GeneratedShaderDrawsItsCombine) {
     gDevice->SetPixelShader(NULL);
 }
 
+TEST_F(ShaderDevice, FixupTextsBeyondTheNumberedOnesAreNeverShared) {
+    gDrawKeyBits = 1;
+    IDirect3DPixelShader9* previous = NULL;
+    for (int i = 0; i < 24; i++) {
+        const std::string fixup = "mov r8, c" + std::to_string(i) + "\n";
+        strcpy(gFragTexAlphaFixup, fixup.c_str());
+        const uint32_t before = gShaderCacheNext;
+        bindNow();
+        ASSERT_NE(boundShader(), nullptr);
+        EXPECT_NE(boundShader(), previous) << "text " << i << " must not reuse the last text's shader";
+        EXPECT_EQ(gShaderCacheNext, before + 1) << "text " << i << " is new";
+        previous = boundShader();
+    }
+    // The last text has no number of its own any more: it is assembled each time, never shared.
+    const uint32_t before = gShaderCacheNext;
+    bindNow();
+    EXPECT_EQ(gShaderCacheNext, before + 1);
+    // A numbered text is still found.
+    strcpy(gFragTexAlphaFixup, "mov r8, c0\n");
+    const uint32_t again = gShaderCacheNext;
+    bindNow();
+    EXPECT_EQ(gShaderCacheNext, again);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
 TEST_F(ShaderDevice, NoDeviceNoBind) {
     IDirect3DDevice9* saved = gDevice;
     gDevice = NULL;

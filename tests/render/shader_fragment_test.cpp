@@ -632,6 +632,9 @@ TEST(ShaderKey, PairsThatMustDiffer) {
         {"stipple mode 4 is on", [] {}, [] { grStippleMode(4); }},
         {"lighting 1 against 3", [] { grAlphaControlsITRGBLighting(1); }, [] { grAlphaControlsITRGBLighting(3); }},
         {"T-buffer outputs", [] {}, [] { gTBufferActive = 1; }},
+        {"fix-up source with one key value",
+         [] { gDrawKeyBits = 1; strcpy(gFragTexAlphaFixup, "mov r8, r0\nmul r9.a, r9, r8\n"); },
+         [] { gDrawKeyBits = 1; strcpy(gFragTexAlphaFixup, "mov r8, r1\nmul r9.a, r9, r8\n"); }},
         {"draw key bits", [] { gDrawKeyBits = 1; strcpy(gFragTexAlphaFixup, "mov r8, r1\nmul r9.a, r9, r8\n"); },
          [] { gDrawKeyBits = 2; strcpy(gFragTexAlphaFixup, "mov r8, r1\nmov r9.a, r8\n"); }},
     };
@@ -670,6 +673,9 @@ TEST(ShaderKey, EqualKeysMeanEqualTexts) {
     EXPECT_GT(sameKeys, 0) << "values of one row fold to one key";
     EXPECT_EQ(keyAndText([] { grColorCombine(12, 6, 0, 0, 0); }).key,
               keyAndText([] { grColorCombine(13, 14, 0, 0, 0); }).key);
+    EXPECT_EQ(keyAndText([] { gDrawKeyBits = 2; strcpy(gFragTexAlphaFixup, "mov r8, r0\nmov r9.a, r8\n"); }).key,
+              keyAndText([] { gDrawKeyBits = 2; strcpy(gFragTexAlphaFixup, "mov r8, r0\nmov r9.a, r8\n"); }).key)
+        << "one fix-up text keeps one number";
 }
 
 TEST(ShaderKey, ClassicWordsRepeatAndExtWordsStandAlone) {
