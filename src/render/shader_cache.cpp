@@ -158,14 +158,14 @@ size_t buildShaderText(char* out, size_t capacity) {
         sizeof(gFragColorCombine), sizeof(gFragAlphaCombine), sizeof(gFragItrgbLighting),
         sizeof(gFragStipple), sizeof(gFragTexAlphaFixup), sizeof(gFragFog),
     };
-    char piece[FRAGMENT_UNIT_CHARS];
+    char bounded[FRAGMENT_UNIT_CHARS];
     for (size_t i = 0; i < sizeof(fragments) / sizeof(fragments[0]); i++) {
         // A buffer is read no further than its own size, terminated or not.
         size_t n = strnlen(fragments[i], sizes[i]);
-        if (n >= sizeof(piece)) n = sizeof(piece) - 1;
-        memcpy(piece, fragments[i], n);
-        piece[n] = '\0';
-        appendText(out, capacity, piece);
+        if (n >= sizeof(bounded)) n = sizeof(bounded) - 1;
+        memcpy(bounded, fragments[i], n);
+        bounded[n] = '\0';
+        appendText(out, capacity, bounded);
     }
     appendText(out, capacity, "mov oC0, r10\n");
     if (gTBufferActive == 1) {
