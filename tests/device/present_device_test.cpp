@@ -4,6 +4,8 @@
 #include "device/api.h"
 #include "device/device.h"
 #include "device/probes.h"
+#include "render/shader_cache.h"
+#include "texture/texture_memory.h"
 #include "device/present.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
@@ -169,6 +171,24 @@ TEST_F(Present, OpenExtKeeps32BitPixelsOnlyForTheOpenGLDriver) {
     grSstWinClose(0);
     releaseKeptDevice();   // the host-mode-1 close kept the device
     gLfb32Bit = 0;
+}
+
+TEST_F(Present, GlideInitWithADeviceOpenChangesNothing) {
+    ASSERT_EQ(open(0), FXTRUE);
+    static char record[8];
+    ASSERT_EQ(texRecordStore(4096, (TexRecord*)record), 1);
+    IDirect3DPixelShader9* copyShader = gShaderCache[0].shader;
+    gHostMode = 2;
+    gTextureUMA = 1;
+    grGlideInit();
+    EXPECT_EQ(texRecordAt(4096), (TexRecord*)record);
+    EXPECT_EQ(gShaderCache[0].shader, copyShader);
+    EXPECT_EQ(gHostMode, 2);
+    EXPECT_EQ(gTextureUMA, 1);
+    EXPECT_NE(gDevice, nullptr);
+    gHostMode = 0;
+    gTextureUMA = 0;
+    texRecordStore(4096, NULL);
 }
 
 }  // namespace
