@@ -2,6 +2,7 @@
 // code afterwards (the presentation timer's period is 33 ms; a live timer would fault within it).
 #include "glide3x.h"
 #include <gtest/gtest.h>
+#include "test_window.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,14 +23,7 @@ static LONG WINAPI failOnFault(EXCEPTION_POINTERS*) {
 TEST(Unload, WithADeviceOpenLeavesNothingRunning) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(failOnFault);
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "UnloadHostWnd";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "UnloadHostWnd", "unload", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
-                                  NULL, NULL, wc.hInstance, NULL);
+    HWND window = sharedTestWindow();
     ASSERT_NE(window, (HWND)NULL);
     LONG hostProcedure = GetWindowLongA(window, GWL_WNDPROC);
 

@@ -3,18 +3,12 @@
 #include "device/api.h"
 #include "glide_exports.h"
 #include <gtest/gtest.h>
+#include "test_window.h"
 #include <string.h>
 
 TEST(SwapPacing, IntervalWaitsAndZeroDoesNot) {
     SetEnvironmentVariableA("TARVIX_VSYNC", "0");
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "PacingTestWnd";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "PacingTestWnd", "pacing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                  NULL, NULL, wc.hInstance, NULL);
+    HWND window = sharedTestWindow();
     ASSERT_NE(window, (HWND)NULL);
     grGlideInit();
     // GR_RESOLUTION_640x480 windowed at GR_REFRESH_60Hz: a 16 ms period per interval step.
