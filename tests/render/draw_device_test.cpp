@@ -212,6 +212,39 @@ TEST_F(Draw, ChromaKeyedConstantTriangleVanishesAndLeavesTheEarlierOneAlone) {
     gState.chromakeyMode = 0;
 }
 
+// MULT2 fog with the PREFOG_COLOR destination: the triangle goes twice, unfogged and drawn at
+// once, then fogged; the record ends with the second pass's fog mode.
+TEST_F(Draw, TwoPassFogSendsTheTriangleTwice) {
+    open();
+    grFogMode(GR_FOG_WITH_TABLE_ON_Q | GR_FOG_MULT2);
+    const uint32_t mult2 = gState.fogMode;
+    ASSERT_NE(mult2 & 8u, 0u);
+    gState.blendFactors[1] = GR_BLEND_PREFOG_COLOR;   // as the blend setter records it
+    drawRightTriangle(kRed);
+    EXPECT_EQ(gTwoPassFog, 0);
+    EXPECT_EQ(gBatchTriangleCount, 1u) << "the first pass was drawn, the second waits in the batch";
+    EXPECT_EQ(gState.fogMode, mult2) << "the second pass set MULT2 fog again";
+    Picture p = readRenderTarget();
+    ASSERT_EQ(p.width, 640u);
+    EXPECT_NE(p.at(12, 12), 0u) << "the first pass reached the target before the second was sent";
+    gState.blendFactors[1] = GR_BLEND_ZERO;
+    drawRightTriangle(kRed);
+    EXPECT_EQ(gBatchTriangleCount, 2u) << "without the PREFOG destination a triangle goes once";
+}
+
+TEST_F(Draw, StagesReadTheirCoordinateSets) {
+    open();
+    ASSERT_EQ(gStage0TexCoordIndex, 0u);
+    drawRightTriangle(kRed);
+    DWORD stage0 = 9, stage1 = 9;
+    gDevice->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &stage0);
+    gDevice->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &stage1);
+    EXPECT_EQ(stage0, 1u) << "stage 0 (TMU1) reads the second set";
+    EXPECT_EQ(stage1, 0u) << "stage 1 (TMU0) reads the first set";
+    EXPECT_EQ(gStage0TexCoordIndex, 1u);
+    EXPECT_EQ(gStage1TexCoordIndex, 0u);
+}
+
 TEST_F(Draw, ChangedBuffersFollowTheRenderBuffer) {
     open();
     gFramePending = 0;
