@@ -114,15 +114,16 @@ static void forceNotEqualZero() {
 
 // The host's own alpha test comes back; its setters draw the batch before they change it.
 static void restoreAlphaTest() {
+    const int32_t force = gForceState;
     if (gState.alphaTestFunction != gAlphaFuncShadow) {
         gForceState = 1;
         grAlphaTestFunction(gState.alphaTestFunction);
-        gForceState = 0;
+        gForceState = force;
     }
     if (gState.alphaTestRef != gAlphaRefShadow) {
         gForceState = 1;
         grAlphaTestReferenceValue(gState.alphaTestRef);
-        gForceState = 0;
+        gForceState = force;
     }
 }
 

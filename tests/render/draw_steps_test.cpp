@@ -96,6 +96,25 @@ TEST(DrawSteps, LodBlendPicksTheFinerTmusTexel) {
     setTmu0(0, 0, 0, 0);
 }
 
+TEST(DrawSteps, AppendNeverWritesPastTheBatch) {
+    DeviceVertex v[3];
+    memset(v, 0, sizeof(v));
+    v[0].x = 7.0f;
+    IDirect3DDevice9* device = gDevice;
+    gDevice = NULL;   // the flush drops what it cannot draw
+    gBatchTriangleCount = BATCH_TRIANGLES;   // as another writer may have left it
+    appendTriangle(v);
+    EXPECT_EQ(gBatchTriangleCount, 1u) << "a full batch is emptied before the append";
+    EXPECT_EQ(gBatchVertices[0].x, 7.0f);
+    gBatchTriangleCount = BATCH_TRIANGLES - 2;
+    appendTriangle(v);
+    EXPECT_EQ(gBatchTriangleCount, BATCH_TRIANGLES - 1u);
+    EXPECT_EQ(gBatchVertices[(BATCH_TRIANGLES - 2) * 3].x, 7.0f);
+    appendTriangle(v);
+    EXPECT_EQ(gBatchTriangleCount, 0u) << "the 20,000th triangle draws the batch";
+    gDevice = device;
+}
+
 class ChromaOverride : public TestDevice {
 protected:
     void SetUp() override {
