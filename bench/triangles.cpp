@@ -54,8 +54,8 @@ void makeTriangles() {
         const float c = (float)(i % 256);
         HostVertex* v = &gHost[i * 3];
         v[0] = {x, y, 0.0f, 1.0f, c, 255.0f - c, 128.0f, 255.0f};
-        v[1] = {x + 4.0f, y, 0.0f, 1.0f, 255.0f, c, 0.0f, 255.0f};
-        v[2] = {x, y + 4.0f, 0.0f, 1.0f, 0.0f, 128.0f, c, 255.0f};
+        v[1] = {x + 2.0f, y, 0.0f, 1.0f, 255.0f, c, 0.0f, 255.0f};
+        v[2] = {x, y + 2.0f, 0.0f, 1.0f, 0.0f, 128.0f, c, 255.0f};
     }
     gPrepared.resize(kDistinct * 3);
     ConvertOptions options = {};

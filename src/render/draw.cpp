@@ -1,7 +1,6 @@
-// grDrawTriangle: converts the host's three vertices, checks the bound textures, applies the
-// LOD blend, the chroma alpha-test override and two-pass fog, brings the pixel shader up to
-// date and appends the triangle to the batch. State it changes itself goes on the device only
-// after the triangles batched under the old state have been drawn.
+// grDrawTriangle: converts the host's vertices, checks the bound textures, applies the LOD
+// blend, chroma alpha-test override and two-pass fog, binds the shader and appends to the batch.
+// State it changes itself reaches the device only after the batch drawn under the old state.
 #include "render/draw.h"
 #include "device/api.h"
 #include "device/batch.h"
