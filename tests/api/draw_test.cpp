@@ -51,6 +51,10 @@ TEST(ApiDraw, MisusedCallsReturnQuietlyAndDrawingStillWorks) {
     layout(GR_PARAM_RGB, 16, GR_PARAM_ENABLE);
     draw(NULL, w, v);
     draw(v, unreadable, w);
+    void* page = VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_NE(page, (void*)NULL);
+    draw(v, w, page);                // a vertex on a page the process cannot read
+    VirtualFree(page, 0, MEM_RELEASE);
     draw(v, w, v);
     swap(1);
     EXPECT_EQ(close(context), FXTRUE);

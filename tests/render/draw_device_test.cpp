@@ -272,6 +272,11 @@ TEST_F(Draw, BadVerticesDrawNothingAndChangeNothing) {
     grDrawTriangle(&ok, &bad, &ok);
     grDrawTriangle(&ok, NULL, &ok);
     grDrawTriangle((const void*)16, &ok, &ok);
+    // A vertex on a page the process cannot read.
+    uint8_t* page = (uint8_t*)VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_NE(page, (uint8_t*)NULL);
+    grDrawTriangle(&ok, page, &ok);
+    VirtualFree(page, 0, MEM_RELEASE);
     EXPECT_EQ(gBatchTriangleCount, 0u);
     EXPECT_EQ(gLastDrawMode, 3u) << "a dropped triangle leaves the flags alone";
 }

@@ -13,6 +13,7 @@
 #include "texture/texture_memory.h"
 #include <gtest/gtest.h>
 #include <string.h>
+#include <windows.h>
 
 namespace {
 
@@ -113,6 +114,39 @@ TEST(DrawSteps, AppendNeverWritesPastTheBatch) {
     appendTriangle(v);
     EXPECT_EQ(gBatchTriangleCount, 0u) << "the 20,000th triangle draws the batch";
     gDevice = device;
+}
+
+// Two pages: the first readable, the second not; a vertex whose fields end at the page's end is
+// readable, one byte further is not.
+TEST(DrawSteps, HostMemoryReadableStopsAtTheUnreadablePage) {
+    uint8_t* pages = (uint8_t*)VirtualAlloc(NULL, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(pages, (uint8_t*)NULL);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+    EXPECT_EQ(hostMemoryReadable(pages + 4096 - 32, 32), 1);
+    EXPECT_EQ(hostMemoryReadable(pages + 4096 - 32, 33), 0);
+    EXPECT_EQ(hostMemoryReadable(pages + 4096, 4), 0);
+    EXPECT_EQ(hostMemoryReadable(pages, 32), 1) << "found in the remembered region";
+    EXPECT_EQ(hostMemoryReadable(NULL, 4), 0);
+    EXPECT_EQ(hostMemoryReadable((const void*)(uintptr_t)0xFFFFFFF0u, 32), 0) << "no wrap past the top";
+    uint8_t* reserved = (uint8_t*)VirtualAlloc(NULL, 4096, MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(reserved, (uint8_t*)NULL);
+    EXPECT_EQ(hostMemoryReadable(reserved, 4), 0) << "reserved but not committed";
+    VirtualFree(reserved, 0, MEM_RELEASE);
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+TEST(DrawSteps, VertexReadBytesFollowTheLayout) {
+    const GlideState saved = gState;
+    memset(gState.vertexLayout, 0, sizeof(gState.vertexLayout));
+    EXPECT_EQ(hostVertexReadBytes(), 12u) << "every field at 0: the colour's 12 bytes";
+    gState.vertexLayout[LAYOUT_Q].offset = 28;
+    EXPECT_EQ(hostVertexReadBytes(), 32u);
+    gState.vertexLayout[LAYOUT_ST1].offset = 40;
+    EXPECT_EQ(hostVertexReadBytes(), 48u);
+    gState.vertexLayout[LAYOUT_RGB].offset = 0xFF;   // low bits ignored, as the conversion reads it
+    EXPECT_EQ(hostVertexReadBytes(), 252u + 12u);
+    gState = saved;
 }
 
 class ChromaOverride : public TestDevice {
