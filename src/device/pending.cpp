@@ -3,6 +3,7 @@
 #include "device/api.h"
 #include "device/open.h"
 #include "glide_exports.h"
+#include "render/draw.h"
 #include "render/state.h"
 #include <d3d9.h>
 
@@ -98,11 +99,6 @@ extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
 
 extern "C" void GLIDE_API grDrawPoint(const void* pt) {
     apiEnter("grDrawPoint()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const void* c) {
-    apiEnter("grDrawTriangle()");
     apiLeave();
 }
 
@@ -331,4 +327,29 @@ int splashPluginDrawsFrame() {
 IDirect3DBaseTexture9* texRecordBindTexture(const TexRecord* record, int32_t* tmu) {
     *tmu = 0;
     return NULL;
+}
+
+// The alpha-test shadows and chroma state of setters not built yet: the device's defaults (no
+// alpha test, reference 0) and chroma off.
+uint32_t gAlphaFuncShadow = GR_CMP_ALWAYS;
+uint8_t gAlphaRefShadow;
+uint32_t gChromaRangeMode;
+uint32_t gChromaRangeMin, gChromaRangeMax;
+uint8_t gChromaRangeMinR, gChromaRangeMinG, gChromaRangeMinB;
+uint8_t gChromaRangeMaxR, gChromaRangeMaxG, gChromaRangeMaxB;
+uint32_t gTexChromaMode[2];
+uint32_t gTexChromaRangeMin[2], gTexChromaRangeMax[2];
+
+// Texture binding state and record queries: no record is ever stored yet, so the draw path
+// never reaches these with one.
+int32_t gTexStateDirty[2];
+int32_t gTexMultibaseLod[2];
+
+TexRecord* texRecordRefreshForDraw(TexRecord* record, int tmu, int32_t* aspect) {
+    *aspect = 0;
+    return record;
+}
+
+int32_t texRecordKeyedTexels(const TexRecord* record) {
+    return 0;
 }
