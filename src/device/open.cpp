@@ -13,6 +13,7 @@
 #include "device/window.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
+#include "render/draw.h"
 #include "render/shader_asm.h"
 #include "render/shader_cache.h"
 #include "render/raster.h"
@@ -118,6 +119,8 @@ static void resetPerDeviceGlobals() {
     gFramePending = 0;
     gStage0TexCoordIndex = 0;
     gStage1TexCoordIndex = 1;
+    gTwoPassFog = 0;
+    gLastDrawMode = 0xFF;
     gShamelessPlug = 0;
     gTBufferMask = 0xF;
     gTBufferActive = 0;

@@ -3,6 +3,7 @@
 #include "device/api.h"
 #include "device/open.h"
 #include "glide_exports.h"
+#include "render/draw.h"
 #include "render/state.h"
 #include <d3d9.h>
 
@@ -23,11 +24,6 @@ extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
 
 extern "C" void GLIDE_API grDrawPoint(const void* pt) {
     apiEnter("grDrawPoint()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const void* c) {
-    apiEnter("grDrawTriangle()");
     apiLeave();
 }
 
@@ -246,4 +242,18 @@ int splashPluginDrawsFrame() {
 IDirect3DBaseTexture9* texRecordBindTexture(const TexRecord* record, int32_t* tmu) {
     *tmu = 0;
     return NULL;
+}
+
+// Texture binding state and record queries: no record is ever stored yet, so the draw path
+// never reaches these with one.
+int32_t gTexStateDirty[2];
+int32_t gTexMultibaseLod[2];
+
+TexRecord* texRecordRefreshForDraw(TexRecord* record, int tmu, int32_t* aspect) {
+    *aspect = 0;
+    return record;
+}
+
+int32_t texRecordKeyedTexels(const TexRecord* record) {
+    return 0;
 }

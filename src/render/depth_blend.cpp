@@ -11,7 +11,7 @@
 #include "render/setter.h"
 #include "render/state.h"
 
-uint32_t gAlphaFuncShadow;
+uint32_t gAlphaFuncShadow = GR_CMP_ALWAYS;
 uint8_t gAlphaRefShadow;
 uint32_t gBlendOpShadow = D3DBLENDOP_ADD;
 uint32_t gBlendOpAlphaShadow = D3DBLENDOP_ADD;

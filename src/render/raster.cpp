@@ -10,6 +10,7 @@
 #include "glide_exports.h"
 #include "render/color.h"
 #include "render/depth_blend.h"
+#include "render/draw.h"
 #include "render/fog_table.h"
 #include "render/setter.h"
 #include "render/state.h"
@@ -26,7 +27,6 @@ uint32_t gTexChromaMode[2];
 uint32_t gTexChromaRangeMin[2], gTexChromaRangeMax[2];
 uint8_t gTexChromaRangeMinR[2], gTexChromaRangeMinG[2], gTexChromaRangeMinB[2];
 uint8_t gTexChromaRangeMaxR[2], gTexChromaRangeMaxG[2], gTexChromaRangeMaxB[2];
-int32_t gTexStateDirty[2];
 uint32_t gStencilFunction;
 uint8_t gStencilRef, gStencilMask, gStencilWriteMask;
 uint32_t gStencilFailOp, gStencilZFailOp, gStencilZPassOp;

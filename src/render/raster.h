@@ -19,10 +19,6 @@ extern uint32_t gTexChromaRangeMin[2], gTexChromaRangeMax[2];
 extern uint8_t gTexChromaRangeMinR[2], gTexChromaRangeMinG[2], gTexChromaRangeMinB[2];
 extern uint8_t gTexChromaRangeMaxR[2], gTexChromaRangeMaxG[2], gTexChromaRangeMaxB[2];
 
-// 1 when a TMU's bound texture must be checked against the current chroma state before it is
-// next drawn with (raised by every chroma setter; cleared by the texture code).
-extern int32_t gTexStateDirty[2];
-
 // Stencil state on the device, as the Glide values last given.
 extern uint32_t gStencilFunction;
 extern uint8_t gStencilRef, gStencilMask, gStencilWriteMask;

@@ -9,6 +9,14 @@ enum {
     SETTER_FLUSH_LFB = 4,      // also draws pending pixel-pipeline frame-buffer writes first
 };
 
+// A setter runs, in this order:
+//     apiEnter("grName()");
+//     if (!setterBegin(flags, arguments equal the recorded ones)) { apiLeave(); return; }
+//     map the value and set it on the device (or rewrite a shader fragment, gShaderDirty = 1);
+//     record the new value in gState, after the Direct3D call;
+//     apiLeave();
+// Setters whose value is only read when vertices are converted pass no flush flag.
+//
 // Called by a setter between apiEnter and its own work. unchanged is 1 when every argument
 // equals the value recorded in gState. Returns 1 when the setter goes on to set and record
 // its value, 0 when it must return at once (after apiLeave).

@@ -25,7 +25,9 @@ int assemblePixelShader(const char* text, IDirect3DPixelShader9** shader) {
         showMessageBox(gHwnd, messages, NULL, MB_OK);
         showMessageBox(gHwnd, text, NULL, MB_OK);
     } else if (code != NULL && gDevice != NULL) {
-        gDevice->CreatePixelShader((const DWORD*)code->GetBufferPointer(), shader);
+        if (FAILED(gDevice->CreatePixelShader((const DWORD*)code->GetBufferPointer(), shader))) {
+            *shader = NULL;
+        }
     }
     if (code != NULL) code->Release();
     if (errors != NULL) errors->Release();

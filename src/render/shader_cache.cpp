@@ -92,6 +92,28 @@ static uint32_t fogRow(uint32_t mode) {
     return 1;
 }
 
+// The draw path's fix-up text is not told apart by its key value alone (the same value comes
+// with either TMU's texel as the source), so each distinct text gets a number of its own.
+enum { FIXUP_TEXTS = 16, FIXUP_UNKNOWN = 0xFF };
+static char gFixupTexts[FIXUP_TEXTS][sizeof(gFragTexAlphaFixup)];
+static uint32_t gFixupTextCount;
+
+static uint32_t fixupTextNumber() {
+    char text[sizeof(gFragTexAlphaFixup)];
+    const size_t n = strnlen(gFragTexAlphaFixup, sizeof(text) - 1);
+    memcpy(text, gFragTexAlphaFixup, n);
+    text[n] = '\0';
+    if (n == 0) return 0;
+    for (uint32_t i = 0; i < gFixupTextCount; i++) {
+        if (strcmp(gFixupTexts[i], text) == 0) return i + 1;
+    }
+    if (gFixupTextCount < FIXUP_TEXTS) {
+        memcpy(gFixupTexts[gFixupTextCount], text, n + 1);
+        return ++gFixupTextCount;
+    }
+    return FIXUP_UNKNOWN;
+}
+
 void buildShaderKey(uint32_t key[SHADER_KEY_WORDS]) {
     key[0] = gTmu0RgbExtActive == 1 ? texColorExtWord(0) : classicTmuWord(0);
     key[1] = gTmu0AlphaExtActive == 1 ? texAlphaExtWord(0) : classicTmuWord(0);
@@ -111,7 +133,7 @@ void buildShaderKey(uint32_t key[SHADER_KEY_WORDS]) {
                  : classicCombineWord();
     key[6] = isOne(gState.alphaControlsItrgbLighting) << 31 | (gStippleMode != 0 ? 1u : 0u) << 30 |
              fogRow(gState.fogMode) << 28 | (gTBufferActive == 1 ? 1u : 0u) << 27 |
-             (gDrawKeyBits & 0xFFu) << 16 | (gLodBlendKey & 0xFFu) << 8;
+             (gDrawKeyBits & 0xFFu) << 16 | (gLodBlendKey & 0xFFu) << 8 | fixupTextNumber();
 }
 
 size_t buildShaderText(char* out, size_t capacity) {
@@ -136,14 +158,14 @@ size_t buildShaderText(char* out, size_t capacity) {
         sizeof(gFragColorCombine), sizeof(gFragAlphaCombine), sizeof(gFragItrgbLighting),
         sizeof(gFragStipple), sizeof(gFragTexAlphaFixup), sizeof(gFragFog),
     };
-    char piece[FRAGMENT_UNIT_CHARS];
+    char bounded[FRAGMENT_UNIT_CHARS];
     for (size_t i = 0; i < sizeof(fragments) / sizeof(fragments[0]); i++) {
         // A buffer is read no further than its own size, terminated or not.
         size_t n = strnlen(fragments[i], sizes[i]);
-        if (n >= sizeof(piece)) n = sizeof(piece) - 1;
-        memcpy(piece, fragments[i], n);
-        piece[n] = '\0';
-        appendText(out, capacity, piece);
+        if (n >= sizeof(bounded)) n = sizeof(bounded) - 1;
+        memcpy(bounded, fragments[i], n);
+        bounded[n] = '\0';
+        appendText(out, capacity, bounded);
     }
     appendText(out, capacity, "mov oC0, r10\n");
     if (gTBufferActive == 1) {
@@ -168,7 +190,8 @@ void bindCombineShader() {
     }
     uint32_t key[SHADER_KEY_WORDS];
     buildShaderKey(key);
-    const int found = findCachedShader(key);
+    // A fix-up text without a number of its own is never looked up: it is assembled afresh.
+    const int found = (key[6] & 0xFFu) == FIXUP_UNKNOWN ? -1 : findCachedShader(key);
     if (found >= 0 && gShaderCache[found].shader != NULL) {
         gDevice->SetPixelShader(gShaderCache[found].shader);
         gShaderCacheCurrent = (uint32_t)found;

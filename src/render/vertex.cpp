@@ -1,7 +1,7 @@
-// grVertexLayout and the conversion of host vertices into device vertices: the snap bands and
-// output scaling of positions, the Z and emulated W depth, rhw, texture coordinates scaled by
-// the textures' aspect, the diffuse colour and the fog factor from the fog lookup tables.
-// All arithmetic here is single precision, step by step, as the device renders it.
+// grVertexLayout and the conversion of host vertices into device vertices: snap bands and
+// output scaling, Z and emulated W depth, rhw, aspect-scaled texture coordinates, colour, fog.
+
+// Every step rounds to single precision, as the conversion is defined: SSE, not x87 registers.
 #pragma GCC target("sse2", "fpmath=sse")
 #include "render/vertex.h"
 #include "device/api.h"
@@ -17,6 +17,7 @@
 #include "util/fmath.h"
 #include <d3d9.h>
 #include <string.h>
+#include <windows.h>
 
 float gMaxW = 1.0f;
 int32_t gClippingEnabled = 1;
@@ -89,6 +90,49 @@ static inline uint32_t readWord(const void* vertex, int entry) {
     uint32_t w;
     memcpy(&w, paramAt(vertex, entry), sizeof(w));
     return w;
+}
+
+// How many bytes of a host vertex the conversion may read under the current layout: the end
+// of the furthest parameter it can read (ST2 and Q2 are recorded only).
+static uintptr_t vertexReadExtent() {
+    static const uint8_t sizes[LAYOUT_ENTRIES] = {8, 4, 4, 4, 4, 4, 12, 4, 8, 8, 0, 4, 4, 0};
+    uintptr_t extent = 0;
+    for (int e = 0; e < LAYOUT_ENTRIES; ++e) {
+        uintptr_t end = (gState.vertexLayout[e].offset & 0xFCu) + sizes[e];
+        if (sizes[e] != 0 && end > extent) {
+            extent = end;
+        }
+    }
+    return extent;
+}
+
+// Whether the pages a host vertex occupies can be read. Games hand the same few vertex
+// arrays over and over, so the pages found readable are remembered in a small ring and only a
+// page not seen before is probed.
+static bool vertexReadable(const void* vertex, uintptr_t extent) {
+    enum { PAGE = 4096, RING = 8 };
+    static uintptr_t readablePages[RING];
+    static unsigned next;
+    uintptr_t first = (uintptr_t)vertex & ~(uintptr_t)(PAGE - 1);
+    uintptr_t last = ((uintptr_t)vertex + extent - 1) & ~(uintptr_t)(PAGE - 1);
+    if (first < 0x10000u || last < first) {   // NULL, a small integer, or the top of memory
+        return false;
+    }
+    for (uintptr_t page = first;; page += PAGE) {
+        bool known = false;
+        for (unsigned i = 0; i < RING && !known; ++i) {
+            known = readablePages[i] == page;
+        }
+        if (!known) {
+            if (IsBadReadPtr((const void*)page, PAGE)) {
+                return false;
+            }
+            readablePages[next++ % RING] = page;
+        }
+        if (page == last) {
+            return true;
+        }
+    }
 }
 
 static bool allWithin(const float* v, int n, float lo, float hi) {
@@ -477,8 +521,9 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
     if (primitive < CONVERT_POINT || primitive > CONVERT_TRIANGLE || count != primitive) {
         return 0;
     }
+    const uintptr_t extent = vertexReadExtent();
     for (int i = 0; i < count; ++i) {
-        if ((uintptr_t)host[i] < 0x10000u) {   // NULL, or a small integer passed as a pointer
+        if (!vertexReadable(host[i], extent)) {
             return 0;
         }
     }

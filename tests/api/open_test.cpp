@@ -1,6 +1,7 @@
 // grSstWinOpen and grSstWinClose through the DLL: a windowed open in the host's window, the
 // same-mode reopen, refused sizes followed by a good open, and close and reopen in a new mode.
 #include "glide_dll.h"
+#include "test_window.h"
 #include <string.h>
 
 namespace {
@@ -11,18 +12,7 @@ typedef FxBool(GLIDE_API* GrSstWinOpen)(FxU32, GrScreenResolution_t, GrScreenRef
 typedef FxBool(GLIDE_API* GrSstWinClose)(GrContext_t);
 
 HWND hostWindow() {
-    static HWND window = NULL;
-    if (window == NULL) {
-        WNDCLASSA wc;
-        memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(NULL);
-        wc.lpszClassName = "GlideHostWnd";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "GlideHostWnd", "glide host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 320, 240,
-                                 NULL, NULL, wc.hInstance, NULL);
-    }
-    return window;
+    return sharedTestWindow();
 }
 
 const GrScreenResolution_t kWindowed640x480 = 0x80000007u;   // GR_RESOLUTION_640x480, windowed

@@ -2,6 +2,7 @@
 // sees it: open and close run on the window's thread, the host's window procedure is back
 // afterwards, and a close after the host destroyed its window returns at once.
 #include "glide_dll.h"
+#include "test_window.h"
 #include <string.h>
 
 namespace {
@@ -41,14 +42,7 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND makeHostWindow(const char* title) {
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.lpfnWndProc = hostProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "ThreadedHostWnd";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, "ThreadedHostWnd", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, NULL, NULL,
-                           wc.hInstance, NULL);
+    return createTestWindow("ThreadedHostWnd", title, hostProc);
 }
 
 // Runs work on a new thread while this thread pumps its messages, as a host's main loop does.

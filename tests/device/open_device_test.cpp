@@ -11,23 +11,13 @@
 #include "render/shader_cache.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include "test_window.h"
 #include <string.h>
 
 namespace {
 
 HWND testWindow() {
-    static HWND window = NULL;
-    if (window == NULL) {
-        WNDCLASSA wc;
-        memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(NULL);
-        wc.lpszClassName = "DeviceOpenTestWnd";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "DeviceOpenTestWnd", "device open", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                 300, 200, NULL, NULL, wc.hInstance, NULL);
-    }
-    return window;
+    return sharedTestWindow();
 }
 
 const uint32_t kWindowed640x480 = 0x80000007u;

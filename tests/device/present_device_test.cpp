@@ -3,28 +3,21 @@
 // timer presents, and the clear's bounded wait for it.
 #include "device/api.h"
 #include "device/device.h"
+#include "device/probes.h"
+#include "render/shader_cache.h"
+#include "texture/texture_memory.h"
 #include "device/present.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include "test_window.h"
 #include <string.h>
 
 namespace {
 
 HWND testWindow() {
-    static HWND window = NULL;
-    if (window == NULL) {
-        WNDCLASSA wc;
-        memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(NULL);
-        wc.lpszClassName = "PresentTestWnd";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "PresentTestWnd", "present", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                 NULL, NULL, wc.hInstance, NULL);
-    }
-    return window;
+    return sharedTestWindow();
 }
 
 const uint32_t kWindowed640x480 = 0x80000007u;
@@ -148,6 +141,44 @@ TEST_F(Present, CallsWithoutADeviceDoNothing) {
     grBufferSwap(1);
     grRenderBuffer(GR_BUFFER_FRONTBUFFER);
     EXPECT_EQ(gDevice, nullptr);
+}
+
+TEST_F(Present, OpenExtKeeps32BitPixelsOnlyForTheOpenGLDriver) {
+    const GrPixelFormat_t argb8888 = 5;
+    ASSERT_EQ(grSstWinOpenExt((FxU32)(uintptr_t)testWindow(), kWindowed640x480, 0, 0, 0, argb8888, 2, 1), FXTRUE);
+    EXPECT_EQ(gLfb32Bit, 0);
+    D3DSURFACE_DESC d;
+    ASSERT_EQ(gReadbackSurface->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Format, gRefDevice ? D3DFMT_A8R8G8B8 : D3DFMT_R5G6B5);
+    grSstWinClose(0);
+
+    gHostMode = 1;   // as with the 3dfx OpenGL driver loaded
+    ASSERT_EQ(grSstWinOpenExt((FxU32)(uintptr_t)testWindow(), kWindowed640x480, 0, 0, 0, argb8888, 2, 1), FXTRUE);
+    EXPECT_EQ(gLfb32Bit, 1);
+    ASSERT_EQ(gReadbackSurface->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    gHostMode = 0;
+    grSstWinClose(0);
+    releaseKeptDevice();   // the host-mode-1 close kept the device
+    gLfb32Bit = 0;
+}
+
+TEST_F(Present, GlideInitWithADeviceOpenChangesNothing) {
+    ASSERT_EQ(open(0), FXTRUE);
+    static char record[8];
+    ASSERT_EQ(texRecordStore(4096, (TexRecord*)record), 1);
+    IDirect3DPixelShader9* copyShader = gShaderCache[0].shader;
+    gHostMode = 2;
+    gTextureUMA = 1;
+    grGlideInit();
+    EXPECT_EQ(texRecordAt(4096), (TexRecord*)record);
+    EXPECT_EQ(gShaderCache[0].shader, copyShader);
+    EXPECT_EQ(gHostMode, 2);
+    EXPECT_EQ(gTextureUMA, 1);
+    EXPECT_NE(gDevice, nullptr);
+    gHostMode = 0;
+    gTextureUMA = 0;
+    texRecordStore(4096, NULL);
 }
 
 }  // namespace

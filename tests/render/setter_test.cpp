@@ -9,6 +9,7 @@
 #include "glide_exports.h"
 #include "glide_window.h"
 #include "render/depth_blend.h"
+#include "render/draw.h"
 #include "render/fog_table.h"
 #include "render/raster.h"
 #include "render/state.h"

@@ -219,7 +219,9 @@ void traceSetter(const char* setter) {
     gForceSeen.push_back(gForceState);
 }
 
-TEST(Replay, ReissuesEverySetterInOrderUnderForce) {
+// Restores the state that is already set, twice: nothing changed, and still every setter
+// runs, each under the force flag, in the replay's order.
+void expectFullForcedReplay() {
     const char* const expected[] = {
         "grSstOrigin", "grCullMode", "grClipWindow", "grCoordinateSpace", "grColorMask",
         "grDepthBufferFunction", "grDepthMask", "grDepthBiasLevel", "grDepthBufferMode", "grDitherMode",
@@ -232,7 +234,6 @@ TEST(Replay, ReissuesEverySetterInOrderUnderForce) {
     setGlideStateDefaults(0);
     uint8_t block[GLIDE_STATE_BLOCK_BYTES];
     grGlideGetState((GrState*)block);
-    // Restoring the state that is already set: nothing changed, and still every setter runs.
     for (int pass = 0; pass < 2; ++pass) {
         gTraced.clear();
         gForceSeen.clear();
@@ -246,6 +247,11 @@ TEST(Replay, ReissuesEverySetterInOrderUnderForce) {
         }
         EXPECT_EQ(gForceState, 0);
     }
+}
+
+TEST(Replay, ReissuesEverySetterInOrderUnderForce) {
+    ASSERT_EQ(gDevice, nullptr);
+    expectFullForcedReplay();
 }
 
 TEST(Replay, ForceIsClearedNotRestored) {
@@ -320,6 +326,10 @@ protected:
 
 // Any non-null pointer stands for a record: the restore only asks the record for its texture.
 TexRecord* const kRecord = (TexRecord*)&gState;
+
+TEST_F(WithDevice, ReplayReissuesEverySetterUnderForce) {
+    expectFullForcedReplay();
+}
 
 TEST_F(WithDevice, SetterGoesOnAndFlushes) {
     gBatchTriangleCount = 1;

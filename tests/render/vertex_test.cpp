@@ -500,6 +500,29 @@ TEST(Conversion, BadCallsAreRefused) {
     EXPECT_EQ(convertVertices(host, 3, out, &options), 0);          // missing vertex
     host[2] = (const void*)(uintptr_t)16;
     EXPECT_EQ(convertVertices(host, 3, out, &options), 0);          // small integer as pointer
+    // A vertex in a page the game cannot read, or running into one.
+    uint8_t* pages = (uint8_t*)VirtualAlloc(NULL, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(pages, nullptr);
+    memcpy(pages + 4096 - sizeof(Vtx), &v[2], sizeof(Vtx));
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+    host[2] = pages + 4096;
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 0);
+    host[2] = pages + 4096 - sizeof(Vtx) + 4;
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 0);
+    host[2] = pages + 4096 - sizeof(Vtx);                            // ends right at the page end
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 1);
+    gState.vertexLayout[LAYOUT_ST2].offset = 200;                     // recorded only: never read
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 1);
+    gState.vertexLayout[LAYOUT_FOG_EXT].offset = 200;
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 0);
+    gState.vertexLayout[LAYOUT_FOG_EXT].offset = offsetof(Vtx, fog);
+    ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_READWRITE, &old));
+    host[2] = pages + 4096 - sizeof(Vtx) + 4;
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 1);
+    VirtualFree(pages, 0, MEM_RELEASE);
+    host[2] = (const void*)(uintptr_t)(0u - 16u);
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 0);          // the very top of memory
     host[2] = &v[2];
     EXPECT_EQ(convertVertices(host, 2, out, &options), 0);          // count not the primitive's
     EXPECT_EQ(convertVertices(NULL, 3, out, &options), 0);

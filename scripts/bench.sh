@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds, then runs the triangle benchmark under Wine on the private prefix and Xvfb display of
+# the test environment. Prints triangles per second of the library and the direct path.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+# A build tree configured before bench/ existed learns of it on a fresh configure.
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${BUILD_DIR:-$root/build}"
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q bench_triangles "$build/Makefile" 2>/dev/null; then
+    cmake "$build" >/dev/null
+fi
+testenv_prepare
+cd "$TESTENV_BUILD/bin"
+wine ./bench_triangles.exe "$@"

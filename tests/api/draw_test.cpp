@@ -1,0 +1,71 @@
+// grDrawTriangle through the DLL as a game might misuse it: before grGlideInit, before the open,
+// after the close and with missing or unreadable vertex pointers. Each call must return quietly
+// and leave the library able to open and draw afterwards.
+#include "glide_dll.h"
+#include <string.h>
+
+namespace {
+
+typedef void(GLIDE_API* DrawTriangleProc)(const void*, const void*, const void*);
+typedef void(GLIDE_API* VoidProc)(void);
+typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
+                                             GrOriginLocation_t, int, int);
+typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
+typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
+typedef void(GLIDE_API* SwapProc)(FxU32);
+
+HWND window() {
+    static HWND w = NULL;
+    if (w == NULL) {
+        WNDCLASSA wc;
+        memset(&wc, 0, sizeof(wc));
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.lpszClassName = "ApiDrawWnd";
+        RegisterClassA(&wc);
+        w = CreateWindowExA(0, "ApiDrawWnd", "draw", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL, wc.hInstance, NULL);
+    }
+    return w;
+}
+
+TEST(ApiDraw, MisusedCallsReturnQuietlyAndDrawingStillWorks) {
+    GLIDE_PROC(draw, DrawTriangleProc, "_grDrawTriangle@12");
+    GLIDE_PROC(init, VoidProc, "_grGlideInit@0");
+    GLIDE_PROC(shutdown, VoidProc, "_grGlideShutdown@0");
+    GLIDE_PROC(open, WinOpenProc, "_grSstWinOpen@28");
+    GLIDE_PROC(close, WinCloseProc, "_grSstWinClose@4");
+    GLIDE_PROC(layout, LayoutProc, "_grVertexLayout@12");
+    GLIDE_PROC(swap, SwapProc, "_grBufferSwap@4");
+    const float v[8] = {10, 10, 0, 1, 255, 255, 255, 255};
+    const float w[8] = {20, 10, 0, 1, 255, 255, 255, 255};
+    const void* unreadable = (const void*)(uintptr_t)0x10;
+
+    draw(v, w, v);                   // before grGlideInit
+    init();
+    draw(v, w, v);                   // before the open
+    draw(NULL, NULL, NULL);
+    ASSERT_NE(window(), (HWND)NULL);
+    GrContext_t context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    ASSERT_NE(context, 0u);
+    layout(GR_PARAM_XY, 0, GR_PARAM_ENABLE);
+    layout(GR_PARAM_RGB, 16, GR_PARAM_ENABLE);
+    draw(NULL, w, v);
+    draw(v, unreadable, w);
+    void* page = VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_NE(page, (void*)NULL);
+    draw(v, w, page);                // a vertex on a page the process cannot read
+    VirtualFree(page, 0, MEM_RELEASE);
+    draw(v, w, v);
+    swap(1);
+    EXPECT_EQ(close(context), FXTRUE);
+    draw(v, w, v);                   // after the close
+    context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    EXPECT_NE(context, 0u) << "the library opens again after the misuse";
+    draw(v, w, v);
+    swap(1);
+    close(context);
+    shutdown();
+    draw(v, w, v);                   // after the shutdown
+}
+
+}  // namespace
