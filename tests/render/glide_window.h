@@ -3,24 +3,12 @@
 #pragma once
 #include "device/device.h"
 #include "glide_exports.h"
+#include "test_window.h"
 #include <d3d9.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
-inline HWND glideTestWindow() {
-    static HWND window = NULL;
-    if (window == NULL) {
-        WNDCLASSA wc;
-        memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(NULL);
-        wc.lpszClassName = "SetterTestWnd";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "SetterTestWnd", "setters", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                 NULL, NULL, wc.hInstance, NULL);
-    }
-    return window;
-}
+inline HWND glideTestWindow() { return sharedTestWindow(); }
 
 // 640 x 480 in a window (the top bit asks for windowed mode).
 const uint32_t kWindowed640x480 = 0x80000007u;
