@@ -146,12 +146,24 @@ static void applyBlendOps(uint32_t rgbOp, uint32_t alphaOp) {
     gBlendOpAlphaShadow = alphaOp;
 }
 
-static int blendIsOff(uint32_t rgbSrc, uint32_t rgbDst, uint32_t alphaSrc, uint32_t alphaDst) {
-    return rgbSrc == GR_BLEND_ONE && rgbDst == GR_BLEND_ZERO && alphaSrc == GR_BLEND_ONE && alphaDst == GR_BLEND_ZERO;
+static uint32_t blendEnableFor(const uint32_t factors[4]) {
+    const int off = factors[0] == GR_BLEND_ONE && factors[1] == GR_BLEND_ZERO && factors[2] == GR_BLEND_ONE &&
+                    factors[3] == GR_BLEND_ZERO;
+    return off ? 0 : 1;
 }
 
-static const D3DRENDERSTATETYPE kBlendFactorStates[4] = {D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_SRCBLENDALPHA,
-                                                         D3DRS_DESTBLENDALPHA};
+static void applyBlendEnable(uint32_t enable) {
+    gDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, enable);
+    gState.alphaBlendEnabled = enable;
+}
+
+// Sets one of the four factors (BLEND_RGB_SRC ...) and records it as the host gave it.
+static void applyBlendFactor(int argument, uint32_t factor) {
+    static const D3DRENDERSTATETYPE states[4] = {D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_SRCBLENDALPHA,
+                                                 D3DRS_DESTBLENDALPHA};
+    gDevice->SetRenderState(states[argument], blendFactorToD3d(factor, argument));
+    gState.blendFactors[argument] = factor;
+}
 
 extern "C" void GLIDE_API grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSrc, GrAlphaBlendFnc_t rgbDst,
                                                GrAlphaBlendFnc_t alphaSrc, GrAlphaBlendFnc_t alphaDst) {
@@ -166,15 +178,13 @@ extern "C" void GLIDE_API grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSrc, GrAlpha
         unchanged &= factors[i] == gState.blendFactors[i];
     }
     if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH_LFB, unchanged)) {
-        const uint32_t enable = blendIsOff(rgbSrc, rgbDst, alphaSrc, alphaDst) ? 0 : 1;
+        const uint32_t enable = blendEnableFor(factors);
         if (gState.alphaBlendEnabled != enable || gForceState == 1) {
-            gDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, enable);
-            gState.alphaBlendEnabled = enable;
+            applyBlendEnable(enable);
         }
         for (int i = 0; i < 4; ++i) {
             if (factors[i] != gState.blendFactors[i] || gForceState == 1) {
-                gDevice->SetRenderState(kBlendFactorStates[i], blendFactorToD3d(factors[i], i));
-                gState.blendFactors[i] = factors[i];
+                applyBlendFactor(i, factors[i]);
             }
         }
     }
@@ -187,24 +197,14 @@ extern "C" void GLIDE_API grAlphaBlendFunctionExt(GrAlphaBlendFnc_t rgbSrc, GrAl
                                                   GrAlphaBlendOp_t rgbOp, GrAlphaBlendFnc_t alphaSrc,
                                                   GrAlphaBlendFnc_t alphaDst, GrAlphaBlendOp_t alphaOp) {
     apiEnter("grAlphaBlendFunctionExt()");
-    if (!setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH, 0)) {
-        apiLeave();
-        return;
-    }
-    const uint32_t factors[4] = {rgbSrc, rgbDst, alphaSrc, alphaDst};
-    const uint32_t enable = blendIsOff(rgbSrc, rgbDst, alphaSrc, alphaDst) ? 0 : 1;
-    gDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, enable);
-    gState.alphaBlendEnabled = enable;
-    gDevice->SetRenderState(D3DRS_SRCBLEND, blendFactorToD3d(rgbSrc, BLEND_RGB_SRC));
-    gDevice->SetRenderState(D3DRS_DESTBLEND, blendFactorToD3d(rgbDst, BLEND_RGB_DST));
-    gDevice->SetRenderState(D3DRS_BLENDOP, blendOpToD3d(rgbOp));
-    gDevice->SetRenderState(D3DRS_SRCBLENDALPHA, blendFactorToD3d(alphaSrc, BLEND_ALPHA_SRC));
-    gDevice->SetRenderState(D3DRS_DESTBLENDALPHA, blendFactorToD3d(alphaDst, BLEND_ALPHA_DST));
-    gDevice->SetRenderState(D3DRS_BLENDOPALPHA, blendOpToD3d(alphaOp));
-    gBlendOpShadow = blendOpToD3d(rgbOp);
-    gBlendOpAlphaShadow = blendOpToD3d(alphaOp);
-    for (int i = 0; i < 4; ++i) {
-        gState.blendFactors[i] = factors[i];
+    // No unchanged test: every call sets the whole blend.
+    if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH, 0)) {
+        const uint32_t factors[4] = {rgbSrc, rgbDst, alphaSrc, alphaDst};
+        applyBlendEnable(blendEnableFor(factors));
+        for (int i = 0; i < 4; ++i) {
+            applyBlendFactor(i, factors[i]);
+        }
+        applyBlendOps(blendOpToD3d(rgbOp), blendOpToD3d(alphaOp));
     }
     apiLeave();
 }

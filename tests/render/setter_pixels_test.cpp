@@ -194,6 +194,22 @@ TEST_F(SetterPixels, DepthMaskDecidesWhetherLaterTrianglesAreHidden) {
     EXPECT_EQ(drawnAt(30, 0), kGreen) << "no depth test at all";
 }
 
+TEST_F(SetterPixels, CompareToBiasModesClearTheDepthBuffer) {
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grDepthBufferFunction(GR_CMP_LESS);
+    grBufferClear(kBackground, kBackgroundAlpha, 0);   // depth 0: nothing passes LESS
+    triangleAt(0, 0, kRed, 255, 0x8000);
+    EXPECT_EQ(drawnAt(0, 0), kBackground);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER_COMPARE_TO_BIAS);   // clears the depth to 1.0
+    triangleAt(30, 0, kRed, 255, 0x8000);
+    EXPECT_EQ(drawnAt(30, 0), kRed);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grBufferClear(kBackground, kBackgroundAlpha, 0);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);   // unchanged: no clear
+    triangleAt(60, 0, kRed, 255, 0x8000);
+    EXPECT_EQ(drawnAt(60, 0), kBackground);
+}
+
 TEST_F(SetterPixels, ClipWindowKeepsDrawingInside) {
     grClipWindow(5, 5, 12, 12);
     drawHostTriangle(hostVertex(0, 0, kRed), hostVertex(40, 0, kRed), hostVertex(0, 40, kRed));

@@ -449,6 +449,17 @@ TEST_F(Setters, FailedDepthSwitchKeepsTheOldSurface) {
     EXPECT_EQ(boundDepthFormat(&bound), D3DFMT_D16);
 }
 
+TEST_F(Setters, DepthModeLeavesAReadBackDepthFormatAlone) {
+    ASSERT_EQ(openGlide(0, 0), FXTRUE);
+    IDirect3DSurface9* before = gBufferSurfaces[2];
+    gDepthFormat = D3DFMT_D32F_LOCKABLE;   // as a depth read-back may leave it
+    grDepthBufferMode(1);
+    grDepthBufferMode(2);
+    EXPECT_EQ(gBufferSurfaces[2], before);
+    EXPECT_EQ(gDepthFormat, D3DFMT_D32F_LOCKABLE);
+    gDepthFormat = D3DFMT_D24S8;
+}
+
 TEST(DepthBias, LowSixteenBitsAndTheTwoReplacedLevels) {
     const struct { uint32_t constant; FxI32 level; int16_t stored; } cases[] = {
         {0, -10, -50}, {0, -16, -50}, {0, -11, -11}, {0, 0, 0}, {0, 1000, 1000},
