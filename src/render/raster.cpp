@@ -84,6 +84,12 @@ static void setColorConstant(uint32_t reg, uint8_t r, uint8_t g, uint8_t b, floa
 
 // ---- Cull mode, colour masks, dither -----------------------------------------------------------
 
+// The colour write mask of both mask setters, with the shadow that says what the device holds.
+static void applyColorWriteMask(uint32_t mask) {
+    gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
+    gColorWriteMask = mask;
+}
+
 extern "C" void GLIDE_API grCullMode(GrCullMode_t mode) {
     apiEnter("grCullMode()");
     if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH, mode == gState.cullMode)) {
@@ -100,8 +106,7 @@ extern "C" void GLIDE_API grColorMask(FxBool rgb, FxBool alpha) {
     const int unchanged = (uint32_t)rgb == gState.colorMask[0] && (uint32_t)alpha == gState.colorMask[1] &&
                           mask == gColorWriteMask;
     if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH, unchanged)) {
-        gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
-        gColorWriteMask = mask;
+        applyColorWriteMask(mask);
         gState.colorMask[0] = (uint32_t)rgb;
         gState.colorMask[1] = (uint32_t)alpha;
     }
@@ -113,8 +118,7 @@ extern "C" void GLIDE_API grColorMaskExt(FxBool r, FxBool g, FxBool b, FxBool a)
     const uint32_t mask = (r != 0 ? 1u : 0u) | (g != 0 ? 2u : 0u) | (b != 0 ? 4u : 0u) | (a != 0 ? 8u : 0u);
     if (gDevice != NULL && mask != gColorWriteMask) {
         flushTriangleBatch();
-        gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
-        gColorWriteMask = mask;
+        applyColorWriteMask(mask);
     }
     apiLeave();
 }
