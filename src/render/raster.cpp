@@ -170,8 +170,9 @@ RECT clipWindowScissor(uint32_t minx, uint32_t miny, uint32_t maxx, uint32_t max
         scaleX = scaleY = 1.0;
         offsetX = offsetY = 0;
     } else if (gHostMode == 1 && gScaleY != 1.0f) {
-        // The host draws its picture at the bottom of a taller window: move the window up by the
-        // extra height. Applied to the host's values each time, so a re-apply never moves it again.
+        // Host mode with a vertical scale: coordinates at or past the output's extra height are
+        // moved up by it. Worked out from the host's values each time, so a re-apply of the
+        // recorded window never moves it again.
         const int64_t d = (int64_t)gOutputHeight - (int64_t)gGlideHeight;
         if (d >= 0) {
             if ((int64_t)miny >= d) {
