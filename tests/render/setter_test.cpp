@@ -536,6 +536,41 @@ TEST_F(Setters, UnchangedValueIssuesNothingUnlessForced) {
     EXPECT_TRUE(constantIs(0, 1, 0, 0, 0));
 }
 
+TEST_F(Setters, RestoredStateReachesTheDevice) {
+    ASSERT_EQ(openGlide(0, 0), FXTRUE);
+    grCullMode(GR_CULL_POSITIVE);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthBufferFunction(GR_CMP_GEQUAL);
+    grAlphaTestFunction(GR_CMP_GREATER);
+    grAlphaTestReferenceValue(0x33);
+    grClipWindow(10, 20, 30, 40);
+    grConstantColorValue(0x00FF0000u);
+    GrState saved;
+    grGlideGetState(&saved);
+    grCullMode(0);
+    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grDepthBufferFunction(GR_CMP_LESS);
+    grAlphaTestFunction(GR_CMP_ALWAYS);
+    grAlphaTestReferenceValue(0);
+    grClipWindow(0, 0, 640, 480);
+    grConstantColorValue(0);
+    grGlideSetState(&saved);
+    EXPECT_EQ(deviceState(D3DRS_CULLMODE), (DWORD)D3DCULL_CW);
+    EXPECT_EQ(deviceState(D3DRS_ALPHABLENDENABLE), (DWORD)TRUE);
+    EXPECT_EQ(deviceState(D3DRS_SRCBLEND), (DWORD)D3DBLEND_SRCALPHA);
+    EXPECT_EQ(deviceState(D3DRS_DESTBLEND), (DWORD)D3DBLEND_INVSRCALPHA);
+    EXPECT_EQ(deviceState(D3DRS_ZFUNC), (DWORD)D3DCMP_GREATEREQUAL);
+    EXPECT_EQ(gDepthFormat, D3DFMT_D24S8) << "the W buffer's 24-bit surface is back";
+    EXPECT_EQ(deviceState(D3DRS_ALPHATESTENABLE), (DWORD)TRUE);
+    EXPECT_EQ(deviceState(D3DRS_ALPHAFUNC), (DWORD)D3DCMP_GREATER);
+    EXPECT_EQ(deviceState(D3DRS_ALPHAREF), 0x33u);
+    EXPECT_TRUE(scissorIs(10, 20, 30, 40));
+    EXPECT_TRUE(constantIs(0, 1, 0, 0, 0));
+    EXPECT_EQ(gForceState, 0);
+}
+
 // A batch of one (degenerate) triangle, to see which calls draw it first.
 void batchOneTriangle() {
     memset(gBatchVertices, 0, 3 * sizeof(gBatchVertices[0]));
