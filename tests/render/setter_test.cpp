@@ -536,27 +536,33 @@ TEST_F(Setters, UnchangedValueIssuesNothingUnlessForced) {
     EXPECT_TRUE(constantIs(0, 1, 0, 0, 0));
 }
 
+// One value for each of a handful of replayed setters.
+struct ReplayedValues {
+    uint32_t cull, blend[4], depthMode, depthFunction, alphaFunction, alphaRef, clip[4], constant;
+};
+
+void applyValues(const ReplayedValues& v) {
+    grCullMode(v.cull);
+    grAlphaBlendFunction(v.blend[0], v.blend[1], v.blend[2], v.blend[3]);
+    grDepthBufferMode(v.depthMode);
+    grDepthBufferFunction(v.depthFunction);
+    grAlphaTestFunction(v.alphaFunction);
+    grAlphaTestReferenceValue((GrAlpha_t)v.alphaRef);
+    grClipWindow(v.clip[0], v.clip[1], v.clip[2], v.clip[3]);
+    grConstantColorValue(v.constant);
+}
+
 TEST_F(Setters, RestoredStateReachesTheDevice) {
     ASSERT_EQ(openGlide(0, 0), FXTRUE);
-    grCullMode(GR_CULL_POSITIVE);
-    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
-    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
-    grDepthBufferFunction(GR_CMP_GEQUAL);
-    grAlphaTestFunction(GR_CMP_GREATER);
-    grAlphaTestReferenceValue(0x33);
-    grClipWindow(10, 20, 30, 40);
-    grConstantColorValue(0x00FF0000u);
-    GrState saved;
-    grGlideGetState(&saved);
-    grCullMode(0);
-    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
-    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
-    grDepthBufferFunction(GR_CMP_LESS);
-    grAlphaTestFunction(GR_CMP_ALWAYS);
-    grAlphaTestReferenceValue(0);
-    grClipWindow(0, 0, 640, 480);
-    grConstantColorValue(0);
-    grGlideSetState(&saved);
+    const ReplayedValues saved = {GR_CULL_POSITIVE, {GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO},
+                                  GR_DEPTHBUFFER_WBUFFER, GR_CMP_GEQUAL, GR_CMP_GREATER, 0x33, {10, 20, 30, 40}, 0x00FF0000u};
+    const ReplayedValues other = {0, {GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO},
+                                  GR_DEPTHBUFFER_ZBUFFER, GR_CMP_LESS, GR_CMP_ALWAYS, 0, {0, 0, 640, 480}, 0};
+    applyValues(saved);
+    GrState block;
+    grGlideGetState(&block);
+    applyValues(other);
+    grGlideSetState(&block);
     EXPECT_EQ(deviceState(D3DRS_CULLMODE), (DWORD)D3DCULL_CW);
     EXPECT_EQ(deviceState(D3DRS_ALPHABLENDENABLE), (DWORD)TRUE);
     EXPECT_EQ(deviceState(D3DRS_SRCBLEND), (DWORD)D3DBLEND_SRCALPHA);
