@@ -420,6 +420,7 @@ typedef void (*GrErrorCallbackFnc_t)(void);
 #define GR_FOG_MULT2                    0x100
 #define GR_FOG_ADD2                     0x200
 
+#define GR_CULL_DISABLE                 0x0
 #define GR_CULL_NEGATIVE                0x1
 #define GR_CULL_POSITIVE                0x2
 
@@ -427,6 +428,7 @@ typedef void (*GrErrorCallbackFnc_t)(void);
 #define GR_DITHER_2x2                   0x1
 #define GR_DITHER_4x4                   0x2
 
+#define GR_CHROMAKEY_DISABLE            0x0
 #define GR_CHROMAKEY_ENABLE             0x1
 
 #define GR_WINDOW_COORDS                0x0

@@ -1,6 +1,7 @@
 // What the setters do to pixels: blend factor pairs and operations over a known background,
 // the alpha test, the colour masks, every depth function and the depth mask, and the clip
-// window, read back from the render target after triangles drawn through grDrawTriangle.
+// window, the constant colour in each colour format and the chroma key, read back from the
+// render target after triangles drawn through grDrawTriangle.
 #include "device/batch.h"
 #include "device/device.h"
 #include "draw_pixels.h"
@@ -222,6 +223,40 @@ TEST_F(SetterPixels, ClipWindowKeepsDrawingInside) {
     EXPECT_EQ(p.at(12, 5), kBackground);
     EXPECT_EQ(p.at(5, 12), kBackground);
     EXPECT_EQ(p.at(2, 2), kBackground);
+}
+
+// The constant-colour combine through grConstantColorValue: the same red, green and blue in
+// each colour format's byte order reach the pixels alike.
+TEST_F(SetterPixels, ConstantColourInEachColourFormat) {
+    struct Case { uint32_t format; GrColor_t value; } cases[] = {
+        {GR_COLORFORMAT_ARGB, 0xFF102030}, {GR_COLORFORMAT_ABGR, 0xFF302010},
+        {GR_COLORFORMAT_RGBA, 0x102030FF}, {GR_COLORFORMAT_BGRA, 0x302010FF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(640, 480), kWindowed640x480, 0, c.format,
+                               GR_ORIGIN_UPPER_LEFT, 2, 1),
+                  FXTRUE);
+        grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_CONSTANT,
+                       GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        grConstantColorValue(c.value);
+        triangleAt(0, 0, kBlue);
+        EXPECT_EQ(drawnAt(0, 0), 0x102030u) << "format " << c.format;
+    }
+}
+
+// A triangle in the constant colour that equals the chroma key (the whole word as given) leaves
+// the target untouched; with the key off the same triangle is drawn.
+TEST_F(SetterPixels, ChromaKeyedConstantColourLeavesTheTarget) {
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_CONSTANT,
+                   GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+    grConstantColorValue(0xFF00FF00);
+    grChromakeyValue(0xFF00FF00);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    triangleAt(0, 0, kRed);
+    EXPECT_EQ(drawnAt(0, 0), kBackground) << "the keyed colour is not drawn";
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    triangleAt(100, 0, kRed);
+    EXPECT_EQ(drawnAt(100, 0), kGreen) << "with the key off the constant colour is drawn";
 }
 
 }  // namespace
