@@ -2,6 +2,7 @@
 // after the close and with missing or unreadable vertex pointers. Each call must return quietly
 // and leave the library able to open and draw afterwards.
 #include "glide_dll.h"
+#include "test_window.h"
 #include <string.h>
 
 namespace {
@@ -15,16 +16,7 @@ typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
 typedef void(GLIDE_API* SwapProc)(FxU32);
 
 HWND window() {
-    static HWND w = NULL;
-    if (w == NULL) {
-        WNDCLASSA wc;
-        memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(NULL);
-        wc.lpszClassName = "ApiDrawWnd";
-        RegisterClassA(&wc);
-        w = CreateWindowExA(0, "ApiDrawWnd", "draw", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL, wc.hInstance, NULL);
-    }
+    static HWND w = createTestWindow("ApiDrawWnd", "draw", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
     return w;
 }
 

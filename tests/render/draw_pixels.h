@@ -5,6 +5,7 @@
 #include "glide_exports.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include "test_window.h"
 #include <string.h>
 #include <vector>
 
@@ -14,17 +15,7 @@ struct HostVertex {
 };
 
 inline HWND drawTestWindow(int width, int height) {
-    static HWND window = NULL;
-    if (window == NULL) {
-        WNDCLASSA wc;
-        memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(NULL);
-        wc.lpszClassName = "DrawTestWnd";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "DrawTestWnd", "draw", WS_POPUP | WS_VISIBLE, 0, 0, width, height, NULL, NULL,
-                                 wc.hInstance, NULL);
-    }
+    static HWND window = createTestWindow("DrawTestWnd", "draw", DefWindowProcA, WS_POPUP | WS_VISIBLE, width, height);
     return window;
 }
 

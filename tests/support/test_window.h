@@ -4,16 +4,16 @@
 #include <windows.h>
 #include <string.h>
 
-// A new window of the given class (registered with proc the first time) and title.
-inline HWND createTestWindow(const char* className, const char* title, WNDPROC proc = DefWindowProcA) {
+// A new window of the given class (registered with proc the first time), title, style and size.
+inline HWND createTestWindow(const char* className, const char* title, WNDPROC proc = DefWindowProcA,
+                             DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, int width = 320, int height = 240) {
     WNDCLASSA wc;
     memset(&wc, 0, sizeof(wc));
     wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleA(NULL);
     wc.lpszClassName = className;
     RegisterClassA(&wc);   // fails harmlessly when the class exists
-    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, NULL, NULL,
-                           wc.hInstance, NULL);
+    return CreateWindowExA(0, className, title, style, 0, 0, width, height, NULL, NULL, wc.hInstance, NULL);
 }
 
 // One window shared by every test of a program.
