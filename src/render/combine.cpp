@@ -4,6 +4,7 @@
 #include "render/combine.h"
 #include "render/combine_state.h"
 #include "render/shader_cache.h"
+#include "render/setter.h"
 #include "render/state.h"
 #include "device/api.h"
 #include "device/batch.h"
@@ -197,21 +198,27 @@ void buildTexCombineFragment(char* out, size_t capacity, int tmu, int alphaPart,
     }
 }
 
+// The colour (alphaUnit 0) and alpha (1) units share one setter: unchanged arguments of a unit
+// in classic mode do nothing; otherwise the batch is drawn and the fragment rewritten.
+static void setClassicCombine(int alphaUnit, const uint32_t args[5]) {
+    uint32_t* record = alphaUnit ? gState.alphaCombine : gState.colorCombine;
+    int32_t* extActive = alphaUnit ? &gAlphaCombineExtActive : &gColorCombineExtActive;
+    char* fragment = alphaUnit ? gFragAlphaCombine : gFragColorCombine;
+    const int unchanged = memcmp(args, record, 5 * sizeof(uint32_t)) == 0 && *extActive == 0;
+    if (!setterBegin(SETTER_FLUSH, unchanged)) {
+        return;
+    }
+    buildCombineFragment(fragment, FRAGMENT_UNIT_CHARS, alphaUnit, args[0], args[1], args[2], args[3], args[4]);
+    *extActive = 0;
+    gShaderDirty = 1;
+    memcpy(record, args, 5 * sizeof(uint32_t));
+}
+
 extern "C" void GLIDE_API grColorCombine(GrCombineFunction_t function, GrCombineFactor_t factor,
                                          GrCombineLocal_t local, GrCombineOther_t other, FxBool invert) {
     apiEnter("grColorCombine()");
     const uint32_t args[5] = {function, factor, local, other, (uint32_t)invert};
-    if (memcmp(args, gState.colorCombine, sizeof(args)) == 0 && gForceState != 1 &&
-        gColorCombineExtActive == 0) {
-        apiLeave();
-        return;
-    }
-    flushTriangleBatch();
-    buildCombineFragment(gFragColorCombine, sizeof(gFragColorCombine), 0, function, factor, local,
-                         other, (uint32_t)invert);
-    gColorCombineExtActive = 0;
-    gShaderDirty = 1;
-    memcpy(gState.colorCombine, args, sizeof(args));
+    setClassicCombine(0, args);
     apiLeave();
 }
 
@@ -219,17 +226,7 @@ extern "C" void GLIDE_API grAlphaCombine(GrCombineFunction_t function, GrCombine
                                          GrCombineLocal_t local, GrCombineOther_t other, FxBool invert) {
     apiEnter("grAlphaCombine()");
     const uint32_t args[5] = {function, factor, local, other, (uint32_t)invert};
-    if (memcmp(args, gState.alphaCombine, sizeof(args)) == 0 && gForceState != 1 &&
-        gAlphaCombineExtActive == 0) {
-        apiLeave();
-        return;
-    }
-    flushTriangleBatch();
-    buildCombineFragment(gFragAlphaCombine, sizeof(gFragAlphaCombine), 1, function, factor, local,
-                         other, (uint32_t)invert);
-    gAlphaCombineExtActive = 0;
-    gShaderDirty = 1;
-    memcpy(gState.alphaCombine, args, sizeof(args));
+    setClassicCombine(1, args);
     apiLeave();
 }
 
