@@ -345,11 +345,12 @@ static FxBool failOpen() {
 extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh,
                                          GrColorFormat_t colorFormat, GrOriginLocation_t origin, int nColBuffers,
                                          int nAuxBuffers) {
-    // An open device in the same mode is kept as it is, without the lock. One that a close in
-    // host mode 1 kept is released below; any other is closed first.
+    // Outside host mode 1 an open device in the same mode is kept as it is, without the lock.
+    // In host mode 1 the open always starts afresh. One that a close in host mode 1 kept is
+    // released below; any other is closed first.
     if (gDevice != NULL && !gDeviceKept) {
-        if (resolution == gOpenResolution && refresh == gOpenRefresh && colorFormat == gColorFormat &&
-            (uint32_t)origin == gOpenOrigin) {
+        if (gHostMode != 1 && resolution == gOpenResolution && refresh == gOpenRefresh &&
+            colorFormat == gColorFormat && (uint32_t)origin == gOpenOrigin) {
             return FXTRUE;
         }
         grSstWinClose(1);

@@ -286,6 +286,22 @@ TEST_F(DeviceOpen, HostModeOneCloseKeepsTheDeviceForTheNextOpen) {
     gHostMode = 0;
 }
 
+// With the OpenGL driver's host mode, an open in the same mode does not keep the open device:
+// it is closed (kept by the host-mode close), released and opened afresh with the defaults.
+TEST_F(DeviceOpen, HostModeOneSameModeOpenStartsAfresh) {
+    ASSERT_EQ(open(kWindowed640x480), FXTRUE);
+    IDirect3DSurface9* firstTarget = gBufferSurfaces[0];
+    firstTarget->AddRef();   // keeps its address from being reused by the next open
+    gHostMode = 1;
+    gState.cullMode = 2;
+    ASSERT_EQ(open(kWindowed640x480), FXTRUE);
+    EXPECT_EQ(gState.cullMode, 0u) << "the state record was reset";
+    EXPECT_NE(gBufferSurfaces[0], firstTarget) << "the base resources were made again";
+    EXPECT_EQ(gDeviceKept, 0);
+    gHostMode = 0;
+    firstTarget->Release();
+}
+
 TEST_F(DeviceOpen, ImpossibleSizesFailWithoutADevice) {
     const uint32_t sizes[] = {0x00000100u, 0x01000000u, 0x7FFFFFFFu, 0xFFFFFFFFu};
     for (uint32_t size : sizes) {
