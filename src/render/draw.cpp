@@ -27,64 +27,6 @@ enum : uint32_t { FOG_MULT2_BIT = 8 };   // GR_FOG_MULT2 in the normalised fog m
 // True while the second pass of a two-pass fogged triangle runs: it never starts a third.
 static bool gInSecondFogPass;
 
-// Readable regions seen last, most recent first.
-enum { READABLE_CACHE_SLOTS = 4 };
-static uintptr_t gReadableBase[READABLE_CACHE_SLOTS], gReadableEnd[READABLE_CACHE_SLOTS];
-
-static bool regionReadable(const MEMORY_BASIC_INFORMATION& m) {
-    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return m.State == MEM_COMMIT && (m.Protect & readable) != 0 && (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0;
-}
-
-int hostMemoryReadable(const void* p, size_t size) {
-    const uintptr_t start = (uintptr_t)p;
-    if (p == NULL || size == 0 || start + size < start) {
-        return 0;
-    }
-    const uintptr_t end = start + size;
-    for (int i = 0; i < READABLE_CACHE_SLOTS; ++i) {
-        if (start >= gReadableBase[i] && end <= gReadableEnd[i]) {
-            return 1;
-        }
-    }
-    // Walk the regions the range spans; remember the last one, which usually holds the rest
-    // of the host's vertex buffer.
-    uintptr_t at = start;
-    MEMORY_BASIC_INFORMATION m;
-    while (at < end) {
-        if (VirtualQuery((const void*)at, &m, sizeof(m)) != sizeof(m) || !regionReadable(m)) {
-            return 0;
-        }
-        at = (uintptr_t)m.BaseAddress + m.RegionSize;
-        if (at <= (uintptr_t)m.BaseAddress) {
-            break;   // the region reaches the top of the address space
-        }
-    }
-    memmove(&gReadableBase[1], &gReadableBase[0], sizeof(gReadableBase[0]) * (READABLE_CACHE_SLOTS - 1));
-    memmove(&gReadableEnd[1], &gReadableEnd[0], sizeof(gReadableEnd[0]) * (READABLE_CACHE_SLOTS - 1));
-    gReadableBase[0] = (uintptr_t)m.BaseAddress;
-    gReadableEnd[0] = (uintptr_t)m.BaseAddress + m.RegionSize;
-    if (gReadableEnd[0] < gReadableBase[0]) {
-        gReadableEnd[0] = UINTPTR_MAX;
-    }
-    if (start < gReadableBase[0]) {
-        gReadableBase[0] = gReadableEnd[0] = 0;   // spanned several regions: not remembered
-    }
-    return 1;
-}
-
-size_t hostVertexReadBytes() {
-    // Field widths by layout entry: XY two floats, RGB three, the texture pairs two.
-    static const uint8_t width[LAYOUT_ENTRIES] = {8, 4, 4, 4, 4, 4, 12, 4, 8, 8, 8, 4, 4, 4};
-    size_t bytes = 0;
-    for (int i = 0; i < LAYOUT_ENTRIES; ++i) {
-        const size_t end = (size_t)(gState.vertexLayout[i].offset & 0xFCu) + width[i];
-        bytes = end > bytes ? end : bytes;
-    }
-    return bytes;
-}
-
 int64_t boundTextureIndex(int tmu) {
     const int64_t address = gState.texSourceAddress[tmu & 1];
     return gTextureUMA == 1 ? address : (int64_t)(tmu & 1) * TEX_TMU_SPAN + address;
@@ -329,13 +271,6 @@ extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const voi
     flushPendingLfbWrites();
 
     const void* host[3] = {a, b, c};
-    const size_t readBytes = hostVertexReadBytes();
-    for (const void* vertex : host) {
-        if (!hostMemoryReadable(vertex, readBytes)) {
-            apiLeave();   // a vertex the host cannot have meant: nothing is drawn
-            return;
-        }
-    }
     ConvertOptions options;
     options.primitive = CONVERT_TRIANGLE;
     options.twoPassFog = gTwoPassFog;
@@ -344,7 +279,7 @@ extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const voi
     options.prepareTextures = prepareBoundTextures;
     DeviceVertex v[3];
     if (!convertVertices(host, 3, v, &options)) {
-        apiLeave();
+        apiLeave();   // a vertex that cannot be read, or a position that is not finite
         return;
     }
 

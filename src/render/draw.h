@@ -42,12 +42,6 @@ void applyLodBlend();
 // fix-up fragment and gDrawKeyBits.
 void applyChromaOverride(DeviceVertex v[3]);
 
-// 1 when size bytes at p can be read (committed, readable pages). Regions found readable are
-// remembered, so a host drawing from the same buffers pays for the look-up once.
-int hostMemoryReadable(const void* p, size_t size);
-// Bytes from a host vertex's start that the conversion may read under the current layout (up
-// to the end of the furthest field).
-size_t hostVertexReadBytes();
 
 // Appends one converted triangle to the batch; the 20,000th triangle draws the batch at once.
 void appendTriangle(const DeviceVertex v[3]);

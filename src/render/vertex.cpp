@@ -4,6 +4,7 @@
 // Every step rounds to single precision, as the conversion is defined: SSE, not x87 registers.
 #pragma GCC target("sse2", "fpmath=sse")
 #include "render/vertex.h"
+#include "util/host_memory.h"
 #include "device/api.h"
 #include "device/config.h"
 #include "device/device.h"
@@ -94,7 +95,7 @@ static inline uint32_t readWord(const void* vertex, int entry) {
 
 // How many bytes of a host vertex the conversion may read under the current layout: the end
 // of the furthest parameter it can read (ST2 and Q2 are recorded only).
-static uintptr_t vertexReadExtent() {
+size_t hostVertexReadBytes() {
     static const uint8_t sizes[LAYOUT_ENTRIES] = {8, 4, 4, 4, 4, 4, 12, 4, 8, 8, 0, 4, 4, 0};
     uintptr_t extent = 0;
     for (int e = 0; e < LAYOUT_ENTRIES; ++e) {
@@ -106,33 +107,9 @@ static uintptr_t vertexReadExtent() {
     return extent;
 }
 
-// Whether the pages a host vertex occupies can be read. Games hand the same few vertex
-// arrays over and over, so the pages found readable are remembered in a small ring and only a
-// page not seen before is probed.
-static bool vertexReadable(const void* vertex, uintptr_t extent) {
-    enum { PAGE = 4096, RING = 8 };
-    static uintptr_t readablePages[RING];
-    static unsigned next;
-    uintptr_t first = (uintptr_t)vertex & ~(uintptr_t)(PAGE - 1);
-    uintptr_t last = ((uintptr_t)vertex + extent - 1) & ~(uintptr_t)(PAGE - 1);
-    if (first < 0x10000u || last < first) {   // NULL, a small integer, or the top of memory
-        return false;
-    }
-    for (uintptr_t page = first;; page += PAGE) {
-        bool known = false;
-        for (unsigned i = 0; i < RING && !known; ++i) {
-            known = readablePages[i] == page;
-        }
-        if (!known) {
-            if (IsBadReadPtr((const void*)page, PAGE)) {
-                return false;
-            }
-            readablePages[next++ % RING] = page;
-        }
-        if (page == last) {
-            return true;
-        }
-    }
+// Whether a host vertex can be read: NULL and small integers never can.
+static bool vertexReadable(const void* vertex, size_t extent) {
+    return (uintptr_t)vertex >= 0x10000u && hostMemoryReadable(vertex, extent) == 1;
 }
 
 static bool allWithin(const float* v, int n, float lo, float hi) {
@@ -521,7 +498,7 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
     if (primitive < CONVERT_POINT || primitive > CONVERT_TRIANGLE || count != primitive) {
         return 0;
     }
-    const uintptr_t extent = vertexReadExtent();
+    const size_t extent = hostVertexReadBytes();
     for (int i = 0; i < count; ++i) {
         if (!vertexReadable(host[i], extent)) {
             return 0;

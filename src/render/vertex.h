@@ -3,6 +3,7 @@
 // serves triangles, lines and points; the kind of primitive selects the few steps that differ.
 #pragma once
 #include "render/device_vertex.h"
+#include <stddef.h>
 #include <stdint.h>
 
 enum { CONVERT_POINT = 1, CONVERT_LINE = 2, CONVERT_TRIANGLE = 3 };
@@ -26,6 +27,11 @@ struct ConvertOptions {
 // lower-left origin, with their second and third vertex exchanged; points and lines come out
 // without the final half-pixel offset, which their quads apply themselves.
 int convertVertices(const void* const* host, int count, DeviceVertex* out, const ConvertOptions* options);
+
+// Bytes from a host vertex's start that the conversion may read under the current layout (the
+// end of the furthest field it can read; ST2 and Q2 are only recorded). A vertex is converted
+// only when all of them can be read.
+size_t hostVertexReadBytes();
 
 // 1 when the combine units read a texture (the texture coordinates are computed only then).
 int textureReadCondition();

@@ -12,6 +12,8 @@
 #include "test_device.h"
 #include "texture/texture_memory.h"
 #include <gtest/gtest.h>
+#include "render/vertex.h"
+#include "util/host_memory.h"
 #include <string.h>
 #include <windows.h>
 
@@ -146,6 +148,10 @@ TEST(DrawSteps, VertexReadBytesFollowTheLayout) {
     EXPECT_EQ(hostVertexReadBytes(), 48u);
     gState.vertexLayout[LAYOUT_RGB].offset = 0xFF;   // low bits ignored, as the conversion reads it
     EXPECT_EQ(hostVertexReadBytes(), 252u + 12u);
+    gState.vertexLayout[LAYOUT_RGB].offset = 0;
+    gState.vertexLayout[LAYOUT_ST2].offset = 200;   // recorded only: never read
+    gState.vertexLayout[LAYOUT_Q2].offset = 220;
+    EXPECT_EQ(hostVertexReadBytes(), 48u);
     gState = saved;
 }
 
