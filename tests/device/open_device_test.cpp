@@ -11,6 +11,7 @@
 #include "render/shader_cache.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include "surface_pixels.h"
 #include "test_window.h"
 #include <string.h>
 
@@ -58,27 +59,14 @@ void expectTexture(IDirect3DTexture9* t, UINT w, UINT h, D3DPOOL pool, DWORD usa
 
 // Counts the pixels of an A8R8G8B8 render target that are not 0.
 int nonZeroPixels(IDirect3DSurface9* target) {
-    D3DSURFACE_DESC d;
-    target->GetDesc(&d);
-    IDirect3DSurface9* copy = NULL;
-    if (FAILED(gDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, NULL))) {
+    Picture p = readSurface(target);
+    if (p.width == 0) {
         return -1;
     }
-    int count = -1;
-    if (SUCCEEDED(gDevice->GetRenderTargetData(target, copy))) {
-        D3DLOCKED_RECT r;
-        if (SUCCEEDED(copy->LockRect(&r, NULL, D3DLOCK_READONLY))) {
-            count = 0;
-            for (UINT y = 0; y < d.Height; ++y) {
-                const uint32_t* row = (const uint32_t*)((const uint8_t*)r.pBits + y * r.Pitch);
-                for (UINT x = 0; x < d.Width; ++x) {
-                    count += row[x] != 0;
-                }
-            }
-            copy->UnlockRect();
-        }
+    int count = 0;
+    for (uint32_t word : p.pixels) {
+        count += word != 0;
     }
-    copy->Release();
     return count;
 }
 

@@ -11,6 +11,7 @@
 #include "glide_exports.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include "surface_pixels.h"
 #include "test_window.h"
 #include <string.h>
 
@@ -24,20 +25,8 @@ const uint32_t kWindowed640x480 = 0x80000007u;
 
 // The top-left pixel of a colour buffer, as D3DCOLOR.
 uint32_t pixelOf(IDirect3DSurface9* target) {
-    D3DSURFACE_DESC d;
-    target->GetDesc(&d);
-    IDirect3DSurface9* copy = NULL;
-    if (gDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, NULL) != D3D_OK) {
-        return 0xDEADBEEF;
-    }
-    uint32_t pixel = 0xDEADBEEF;
-    D3DLOCKED_RECT lr;
-    if (gDevice->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&lr, NULL, D3DLOCK_READONLY) == D3D_OK) {
-        pixel = *(const uint32_t*)lr.pBits;
-        copy->UnlockRect();
-    }
-    copy->Release();
-    return pixel;
+    Picture p = readSurface(target);
+    return p.width != 0 ? p.raw(0, 0) : 0xDEADBEEF;
 }
 
 class Present : public ::testing::Test {

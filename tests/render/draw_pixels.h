@@ -5,9 +5,9 @@
 #include "glide_exports.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include "surface_pixels.h"
 #include "test_window.h"
 #include <string.h>
-#include <vector>
 
 struct HostVertex {
     float x, y, z, q;
@@ -42,35 +42,8 @@ inline void drawHostTriangle(const HostVertex& a, const HostVertex& b, const Hos
     grDrawTriangle(&a, &b, &c);
 }
 
-// The current render target, row by row, as D3DCOLOR; empty when it cannot be read.
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(uint32_t x, uint32_t y) const { return pixels[y * width + x] & 0x00FFFFFFu; }
-};
-
+// The colour buffer the library renders into, row by row, as D3DCOLOR; empty when it cannot
+// be read.
 inline Picture readRenderTarget() {
-    Picture p;
-    IDirect3DSurface9* target = gBufferSurfaces[gState.renderBuffer & 1];
-    if (gDevice == NULL || target == NULL) {
-        return p;
-    }
-    D3DSURFACE_DESC d;
-    target->GetDesc(&d);
-    IDirect3DSurface9* copy = NULL;
-    if (gDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, NULL) != D3D_OK) {
-        return p;
-    }
-    D3DLOCKED_RECT lr;
-    if (gDevice->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&lr, NULL, D3DLOCK_READONLY) == D3D_OK) {
-        p.width = d.Width;
-        p.height = d.Height;
-        p.pixels.resize((size_t)d.Width * d.Height);
-        for (uint32_t y = 0; y < d.Height; ++y) {
-            memcpy(&p.pixels[(size_t)y * d.Width], (const uint8_t*)lr.pBits + (size_t)y * lr.Pitch, d.Width * 4);
-        }
-        copy->UnlockRect();
-    }
-    copy->Release();
-    return p;
+    return readSurface(gBufferSurfaces[gState.renderBuffer & 1]);
 }

@@ -12,6 +12,7 @@
 #include "device/message.h"
 #include "glide_exports.h"
 #include <gtest/gtest.h>
+#include "surface_pixels.h"
 #include <string.h>
 #include <string>
 #include <vector>
@@ -161,24 +162,8 @@ TEST_F(ShaderDevice, InsertionIndexOutsideTheRingGoesToSlotThree) {
 }
 
 uint32_t pixelAt(int x, int y) {
-    IDirect3DSurface9* target = NULL;
-    IDirect3DSurface9* copy = NULL;
-    uint32_t value = 0xDEADBEEF;
-    if (SUCCEEDED(gDevice->GetRenderTarget(0, &target))) {
-        D3DSURFACE_DESC d;
-        target->GetDesc(&d);
-        if (SUCCEEDED(gDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, NULL)) &&
-            SUCCEEDED(gDevice->GetRenderTargetData(target, copy))) {
-            D3DLOCKED_RECT r;
-            if (SUCCEEDED(copy->LockRect(&r, NULL, D3DLOCK_READONLY))) {
-                value = ((uint32_t*)((uint8_t*)r.pBits + y * r.Pitch))[x] & 0x00FFFFFF;
-                copy->UnlockRect();
-            }
-        }
-    }
-    if (copy) copy->Release();
-    if (target) target->Release();
-    return value;
+    Picture p = readBoundRenderTarget();
+    return p.width != 0 ? p.at(x, y) : 0xDEADBEEF;
 }
 
 // A full-screen pair of triangles in the batch, in the given diffuse colour.

@@ -9,6 +9,8 @@
 #include "device/device.h"
 #include "device/probes.h"
 #include "glide_exports.h"
+#include "bare_device.h"
+#include "test_window.h"
 #include <d3dx9.h>
 #include <string.h>
 
@@ -48,28 +50,10 @@ bool assemblesCleanly(const std::string& text, std::string* messages) {
 static HWND gTestWindow;
 
 bool openTestDevice() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "ShaderTestWindow";
-    RegisterClassA(&wc);
-    gTestWindow = CreateWindowA("ShaderTestWindow", "shader tests", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                                NULL, NULL, wc.hInstance, NULL);
+    gTestWindow = createTestWindow("ShaderTestWindow", "shader tests", DefWindowProcA, WS_OVERLAPPEDWINDOW, 64, 64);
     if (gTestWindow == NULL) return false;
-    gD3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (gD3D == NULL) return false;
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.hDeviceWindow = gTestWindow;
-    if (FAILED(gD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gTestWindow,
-                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp, &gDevice))) {
-        gDevice = NULL;
-        return false;
-    }
+    gDevice = createBareDevice(gTestWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &gD3D);
+    if (gDevice == NULL) return false;
     gHwnd = gTestWindow;
     gPixelShaderAvailable = 1;
     gShaderCacheNext = SHADER_FIRST_GENERATED_SLOT;

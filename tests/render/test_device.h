@@ -5,24 +5,15 @@
 #include "device/device.h"
 #include <d3d9.h>
 #include <gtest/gtest.h>
+#include "bare_device.h"
 
 class TestDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         hwnd = CreateWindowA("STATIC", "render test", WS_POPUP, 0, 0, 64, 64, NULL, NULL, NULL, NULL);
         ASSERT_NE(hwnd, nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.hDeviceWindow = hwnd;
-        HRESULT hr = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
-                                       D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &device);
-        ASSERT_EQ(hr, D3D_OK);
+        device = createBareDevice(hwnd, D3DCREATE_MIXED_VERTEXPROCESSING, &d3d);
+        ASSERT_NE(device, nullptr);
         ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, NULL), D3D_OK);
         gDevice = device;
     }
