@@ -5,6 +5,8 @@
 #include "glide_exports.h"
 #include "render/draw.h"
 #include "render/state.h"
+#include "framebuffer/depth.h"
+#include "texture/convert.h"
 #include <d3d9.h>
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
@@ -257,3 +259,59 @@ TexRecord* texRecordRefreshForDraw(TexRecord* record, int tmu, int32_t* aspect) 
 int32_t texRecordKeyedTexels(const TexRecord* record) {
     return 0;
 }
+
+// Extensions whose behaviour is not built yet: the quiet answer, under the lock.
+extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
+    apiEnter("grAuxBufferExt()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grBufferClearExt(GrColor_t color, GrAlpha_t alpha, FxU32 depth, GrStencil_t stencil) {
+    apiEnter("grBufferClearExt()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grGetGammaTableExt(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
+    apiEnter("grGetGammaTableExt()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grLfbConstantStencilExt(GrStencil_t value) {
+    apiEnter("grLfbConstantStencilExt()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
+    apiEnter("grTBufferWriteMaskExt()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTextureAuxBufferExt(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd) {
+    apiEnter("grTextureAuxBufferExt()");
+    apiLeave();
+}
+
+extern "C" void GLIDE_API grTextureBufferExt(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd) {
+    apiEnter("grTextureBufferExt()");
+    apiLeave();
+}
+
+// Texel conversion: nothing is converted yet, so no texel is written or keyed.
+TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint32_t height,
+                                 const uint8_t* src, size_t srcAvail, uint32_t firstRow,
+                                 uint32_t lastRow, uint8_t* dst, int32_t pitch, uint32_t dstRows) {
+    TexConvertResult result = {0, 0, 1};
+    return result;
+}
+
+int texAlphaRepairMode(uint32_t format, int32_t keyedTexels, uint32_t transparentTexels,
+                       uint32_t width, uint32_t height) {
+    return 0;
+}
+
+// Depth access: the aux shadow is neither filled nor written back yet.
+int readBackDepthBuffer() {
+    return 0;
+}
+
+void writeDepthRuns() {}
