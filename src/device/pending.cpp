@@ -122,12 +122,6 @@ extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat 
     apiLeave();
 }
 
-extern "C" FxU32 GLIDE_API grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, GrAspectRatio_t aspect, GrTextureFormat_t fmt) {
-    apiEnter("grTexCalcMemRequired()");
-    apiLeave();
-    return 0;
-}
-
 extern "C" void GLIDE_API grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t sClampMode, GrTextureClampMode_t tClampMode) {
     apiEnter("grTexClampMode()");
     apiLeave();
@@ -173,18 +167,6 @@ extern "C" void GLIDE_API grTexLodBiasValue(GrChipID_t tmu, FxFloat bias) {
     apiLeave();
 }
 
-extern "C" FxU32 GLIDE_API grTexMaxAddress(GrChipID_t tmu) {
-    apiEnter("grTexMaxAddress()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" FxU32 GLIDE_API grTexMinAddress(GrChipID_t tmu) {
-    apiEnter("grTexMinAddress()");
-    apiLeave();
-    return 0;
-}
-
 extern "C" void GLIDE_API grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBool lodBlend) {
     apiEnter("grTexMipMapMode()");
     apiLeave();
@@ -208,12 +190,6 @@ extern "C" void GLIDE_API grTexNCCTable(GrNCCTable_t table) {
 extern "C" void GLIDE_API grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
     apiEnter("grTexSource()");
     apiLeave();
-}
-
-extern "C" FxU32 GLIDE_API grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* info) {
-    apiEnter("grTexTextureMemRequired()");
-    apiLeave();
-    return 0;
 }
 
 extern "C" FxBool GLIDE_API gu3dfGetInfo(const char* filename, Gu3dfInfo* info) {

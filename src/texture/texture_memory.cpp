@@ -1,9 +1,12 @@
 // The texture-record table is two-level: 64 Ki pointers a chunk, chunks allocated on first store
 // and freed when the table is emptied, so an empty table costs a few kilobytes and emptying it
-// touches only the chunks in use. Texture memory is reserved and committed on first use.
+// touches only the chunks in use. An ordered index of the occupied entries lets the download's
+// eviction and the whole-table passes visit records instead of addresses. Texture memory is
+// reserved and committed on first use.
 #include "texture/texture_memory.h"
 #include <windows.h>
 #include <string.h>
+#include <set>
 
 enum {
     CHUNK_SHIFT = 16,
@@ -13,6 +16,7 @@ enum {
 
 static TexRecord** gTexRecordChunks[CHUNK_COUNT];
 static uint8_t* gTexMemory;
+static std::set<int64_t> gTexRecordIndexes;   // flat indexes whose entry is not NULL
 
 TexRecord* gTexVariantRing[TEX_VARIANT_RING_SLOTS];
 uint32_t gTexVariantRingNext;
@@ -39,8 +43,25 @@ int texRecordStore(int64_t flatIndex, TexRecord* record) {
             return 0;
         }
     }
+    if (record != NULL) {
+        try {
+            gTexRecordIndexes.insert(flatIndex);
+        } catch (...) {
+            return 0;   // no memory for the index: the entry stays as it was
+        }
+    } else {
+        gTexRecordIndexes.erase(flatIndex);
+    }
     chunk[flatIndex & (CHUNK_SIZE - 1)] = record;
     return 1;
+}
+
+int64_t texRecordNextIndex(int64_t from) {
+    if (from < 0) {
+        from = 0;
+    }
+    std::set<int64_t>::const_iterator it = gTexRecordIndexes.lower_bound(from);
+    return it != gTexRecordIndexes.end() ? *it : -1;
 }
 
 void texRecordTableReset() {
@@ -50,23 +71,15 @@ void texRecordTableReset() {
             gTexRecordChunks[c] = NULL;
         }
     }
+    gTexRecordIndexes.clear();
 }
 
 void texRecordForEach(void (*visit)(int64_t flatIndex, TexRecord* record, void* context), void* context) {
-    for (int c = 0; c < CHUNK_COUNT; ++c) {
-        for (int i = 0; i < CHUNK_SIZE; ++i) {
-            // Re-read the chunk each time: the visitor may store into the table.
-            TexRecord** chunk = gTexRecordChunks[c];
-            if (chunk == NULL) {
-                break;
-            }
-            int64_t index = ((int64_t)c << CHUNK_SHIFT) + i;
-            if (index >= TEX_ADDRESS_SPACE) {
-                return;
-            }
-            if (chunk[i] != NULL) {
-                visit(index, chunk[i], context);
-            }
+    // Look the next entry up each time: the visitor may store into the table.
+    for (int64_t index = texRecordNextIndex(0); index >= 0; index = texRecordNextIndex(index + 1)) {
+        TexRecord* record = texRecordAt(index);
+        if (record != NULL) {
+            visit(index, record, context);
         }
     }
 }

@@ -20,10 +20,14 @@ TexRecord* texRecordAt(int64_t flatIndex);
 // address space or the table could not grow.
 int texRecordStore(int64_t flatIndex, TexRecord* record);
 
+// The lowest flat index at or above from that holds a record, or -1 when there is none.
+int64_t texRecordNextIndex(int64_t from);
+
 // Empties the table without releasing the records it pointed to.
 void texRecordTableReset();
 
-// Calls visit for every stored record in ascending index order.
+// Calls visit for every stored record in ascending index order (records the visitor stores
+// above the current index are visited too).
 void texRecordForEach(void (*visit)(int64_t flatIndex, TexRecord* record, void* context), void* context);
 
 // The 50,000,000 bytes of emulated texture memory (zero until written, never freed), or NULL
