@@ -6,7 +6,6 @@
 #include "render/draw.h"
 #include "render/state.h"
 #include "framebuffer/depth.h"
-#include "texture/convert.h"
 #include <d3d9.h>
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
@@ -270,19 +269,6 @@ extern "C" void GLIDE_API grTextureAuxBufferExt(GrChipID_t tmu, FxU32 startAddre
 extern "C" void GLIDE_API grTextureBufferExt(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd) {
     apiEnter("grTextureBufferExt()");
     apiLeave();
-}
-
-// Texel conversion: nothing is converted yet, so no texel is written or keyed.
-TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint32_t height,
-                                 const uint8_t* src, size_t srcAvail, uint32_t firstRow,
-                                 uint32_t lastRow, uint8_t* dst, int32_t pitch, uint32_t dstRows) {
-    TexConvertResult result = {0, 0, 1};
-    return result;
-}
-
-int texAlphaRepairMode(uint32_t format, int32_t keyedTexels, uint32_t transparentTexels,
-                       uint32_t width, uint32_t height) {
-    return 0;
 }
 
 // Depth access: the aux shadow is neither filled nor written back yet.
