@@ -10,6 +10,7 @@
 #include "device/fog_lookup.h"
 #include "device/probes.h"
 #include "device/present.h"
+#include "device/query.h"
 #include "device/window.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
@@ -122,6 +123,8 @@ static void resetPerDeviceGlobals() {
     gTwoPassFog = 0;
     gLastDrawMode = 0xFF;
     gShamelessPlug = 0;
+    gAAOrdered = 0;
+    gStencilEnabled = 0;
     gTBufferMask = 0xF;
     gTBufferActive = 0;
     memset(gBufferDirty, 0, sizeof(gBufferDirty));

@@ -1,6 +1,7 @@
 // Exports whose behaviour is not built yet: each takes and releases the API lock and gives the
 // quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
 #include "device/api.h"
+#include "device/heap_shim.h"
 #include "device/open.h"
 #include "glide_exports.h"
 #include "render/draw.h"
@@ -10,11 +11,6 @@
 
 extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
     apiEnter("grAADrawTriangle()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDisable(GrEnableMode_t mode) {
-    apiEnter("grDisable()");
     apiLeave();
 }
 
@@ -36,29 +32,6 @@ extern "C" void GLIDE_API grDrawVertexArray(FxU32 mode, FxU32 count, void* point
 extern "C" void GLIDE_API grDrawVertexArrayContiguous(FxU32 mode, FxU32 count, void* vertices, FxU32 stride) {
     apiEnter("grDrawVertexArrayContiguous()");
     apiLeave();
-}
-
-extern "C" void GLIDE_API grEnable(GrEnableMode_t mode) {
-    apiEnter("grEnable()");
-    apiLeave();
-}
-
-extern "C" FxU32 GLIDE_API grGet(FxU32 pname, FxU32 plength, FxI32* params) {
-    apiEnter("grGet()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" GrProc GLIDE_API grGetProcAddress(char* procName) {
-    apiEnter("grGetProcAddress()");
-    apiLeave();
-    return NULL;
-}
-
-extern "C" const char* GLIDE_API grGetString(FxU32 pname) {
-    apiEnter("grGetString()");
-    apiLeave();
-    return "";
 }
 
 extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
@@ -108,12 +81,6 @@ extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x,
 extern "C" void GLIDE_API grLoadGammaTable(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
     apiEnter("grLoadGammaTable()");
     apiLeave();
-}
-
-extern "C" FxI32 GLIDE_API grQueryResolutions(const GrResolution* resTemplate, GrResolution* output) {
-    apiEnter("grQueryResolutions()");
-    apiLeave();
-    return 0;
 }
 
 extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {
@@ -209,6 +176,8 @@ extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFlo
 }
 
 // Internal calls whose owners are not built yet.
+void installEmulateHeapShim() {}
+
 void redownloadLostTextures() {}
 
 int splashPluginDrawsFrame() {

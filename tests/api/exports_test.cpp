@@ -1,6 +1,7 @@
 // The DLL as a game's loader sees it: the 129 decorated export names with their ordinals, the
 // system DLLs it imports, and inert exports that pop exactly their argument bytes.
 #include "glide_dll.h"
+#include "stack_probe.h"
 #include <string.h>
 #include <string>
 #include <thread>
@@ -100,31 +101,6 @@ TEST(ExportTable, ImportsOnlySystemDlls) {
         ++seen;
     }
     EXPECT_GT(seen, 0);
-}
-
-// Pushes argBytes of zeros, calls fn and returns how far the stack pointer moved from where it
-// was before the pushes: 0 when the callee popped exactly its arguments.
-static int stackDelta(FARPROC fn, int argBytes) {
-    int delta;
-    __asm__ volatile(
-        "mov %%esp, %%esi\n\t"
-        "mov %2, %%ecx\n\t"
-        "shr $2, %%ecx\n\t"
-        "1:\n\t"
-        "test %%ecx, %%ecx\n\t"
-        "jz 2f\n\t"
-        "push $0\n\t"
-        "dec %%ecx\n\t"
-        "jmp 1b\n\t"
-        "2:\n\t"
-        "call *%1\n\t"
-        "mov %%esi, %%eax\n\t"
-        "sub %%esp, %%eax\n\t"
-        "mov %%esi, %%esp\n\t"
-        : "=&a"(delta)
-        : "b"(fn), "D"(argBytes)
-        : "ecx", "edx", "esi", "memory", "cc");
-    return delta;
 }
 
 TEST(ExportTable, InertExportsPopTheirArguments) {
