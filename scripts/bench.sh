@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds, then runs the triangle benchmark under Wine on the private prefix and Xvfb display of
-# the test environment. Prints triangles per second of the library and the direct path.
+# Builds, then runs the benchmarks under Wine on the private prefix and Xvfb display of the test
+# environment: triangles per second of the library and the direct path, then the 3DF fuzz run.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 # A build tree configured before bench/ existed learns of it on a fresh configure.
@@ -12,3 +12,4 @@ fi
 testenv_prepare
 cd "$TESTENV_BUILD/bin"
 wine ./bench_triangles.exe "$@"
+wine ./bench_gu3df_fuzz.exe

@@ -158,18 +158,6 @@ extern "C" void GLIDE_API grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 
     apiLeave();
 }
 
-extern "C" FxBool GLIDE_API gu3dfGetInfo(const char* filename, Gu3dfInfo* info) {
-    apiEnter("gu3dfGetInfo()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" FxBool GLIDE_API gu3dfLoad(const char* filename, Gu3dfInfo* info) {
-    apiEnter("gu3dfLoad()");
-    apiLeave();
-    return 0;
-}
-
 extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
     apiEnter("guGammaCorrectionRGB()");
     apiLeave();
