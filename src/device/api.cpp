@@ -9,6 +9,7 @@
 #include "render/shader_cache.h"
 #include "render/fog_table.h"
 #include "texture/texture_memory.h"
+#include "util/host_memory.h"
 #include <string.h>
 
 CRITICAL_SECTION gApiLock;
@@ -76,10 +77,12 @@ void libraryAttach() {
     gDesktopHeight = (uint32_t)GetSystemMetrics(SM_CYSCREEN);
     InitializeCriticalSection(&gApiLock);
     gWindowEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+    hostMemoryAttach();
 }
 
 void libraryDetach() {
     libraryUnloadCleanup();
+    hostMemoryDetach();
     DeleteCriticalSection(&gApiLock);
     CloseHandle(gWindowEvent);
     gWindowEvent = NULL;

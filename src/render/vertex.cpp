@@ -93,23 +93,19 @@ static inline uint32_t readWord(const void* vertex, int entry) {
     return w;
 }
 
-// How many bytes of a host vertex the conversion may read under the current layout: the end
-// of the furthest parameter it can read (ST2 and Q2 are recorded only).
+// Bytes each parameter occupies from its offset (ST2 and Q2 are recorded only).
+static const uint8_t PARAM_BYTES[LAYOUT_ENTRIES] = {8, 4, 4, 4, 4, 4, 12, 4, 8, 8, 0, 4, 4, 0};
+
+// The largest host vertex the layout describes: the end of its furthest readable parameter.
 size_t hostVertexReadBytes() {
-    static const uint8_t sizes[LAYOUT_ENTRIES] = {8, 4, 4, 4, 4, 4, 12, 4, 8, 8, 0, 4, 4, 0};
     uintptr_t extent = 0;
     for (int e = 0; e < LAYOUT_ENTRIES; ++e) {
-        uintptr_t end = (gState.vertexLayout[e].offset & 0xFCu) + sizes[e];
-        if (sizes[e] != 0 && end > extent) {
+        uintptr_t end = (gState.vertexLayout[e].offset & 0xFCu) + PARAM_BYTES[e];
+        if (PARAM_BYTES[e] != 0 && end > extent) {
             extent = end;
         }
     }
     return extent;
-}
-
-// Whether a host vertex can be read: NULL and small integers never can.
-static bool vertexReadable(const void* vertex, size_t extent) {
-    return (uintptr_t)vertex >= 0x10000u && hostMemoryReadable(vertex, extent) == 1;
 }
 
 static bool allWithin(const float* v, int n, float lo, float hi) {
@@ -295,6 +291,12 @@ static bool perspectiveCondition(int primitive) {
            readsTextureFactor(gState.alphaCombine[1]) || anyTmuExtActive();
 }
 
+// The parameter a window-coordinate rhw comes from.
+static int rhwSource() {
+    const VertexLayoutEntry* layout = gState.vertexLayout;
+    return layout[LAYOUT_Q1].mode == 1 ? LAYOUT_Q1 : layout[LAYOUT_Q0].mode == 1 ? LAYOUT_Q0 : LAYOUT_Q;
+}
+
 static void computeRhw(const void* const* host, int n, int primitive, bool clip, const float* w, float* rhw) {
     if (!perspectiveCondition(primitive)) {
         for (int i = 0; i < n; ++i) {
@@ -302,8 +304,7 @@ static void computeRhw(const void* const* host, int n, int primitive, bool clip,
         }
         return;
     }
-    const VertexLayoutEntry* layout = gState.vertexLayout;
-    int source = layout[LAYOUT_Q1].mode == 1 ? LAYOUT_Q1 : layout[LAYOUT_Q0].mode == 1 ? LAYOUT_Q0 : LAYOUT_Q;
+    const int source = rhwSource();
     bool anyNegative = false;
     for (int i = 0; i < n; ++i) {
         rhw[i] = clip ? 1.0f / w[i] : readFloat(host[i], source);
@@ -359,6 +360,19 @@ static bool tmu0PassesTmu1(int primitive) {
     return classicPass || (gTmu0RgbExtActive == 1 && a == 0x0E) || b == 0x0E || c == 0x0E;
 }
 
+// The parameter the second texture-coordinate set is read from.
+static int secondTexCoordSet(int primitive) {
+    if (gState.vertexLayout[LAYOUT_ST1].mode != 1) {
+        return LAYOUT_ST0;
+    }
+    if (primitive == CONVERT_TRIANGLE &&
+        ((gState.texRgbFunction[0] == GR_COMBINE_FUNCTION_BLEND && gState.texAlphaFunction[0] == GR_COMBINE_FUNCTION_BLEND) ||
+         (gState.texRgbFunction[0] == GR_COMBINE_FUNCTION_SCALE_OTHER && gState.texRgbFactor[0] == GR_COMBINE_FACTOR_LOCAL_ALPHA))) {
+        return LAYOUT_ST0;
+    }
+    return LAYOUT_ST1;
+}
+
 static void computeTexCoords(const void* const* host, int n, int primitive, bool clip, const float* rhw,
                              const ConvertOptions& o, DeviceVertex* out) {
     float sFactor[2] = {1.0f, 1.0f}, tFactor[2] = {1.0f, 1.0f};
@@ -371,17 +385,7 @@ static void computeTexCoords(const void* const* host, int n, int primitive, bool
         sFactor[0] = sFactor[1];
         tFactor[0] = tFactor[1];
     }
-    int second = LAYOUT_ST0;
-    if (gState.vertexLayout[LAYOUT_ST1].mode == 1) {
-        second = LAYOUT_ST1;
-        if (primitive == CONVERT_TRIANGLE &&
-            ((gState.texRgbFunction[0] == GR_COMBINE_FUNCTION_BLEND && gState.texAlphaFunction[0] == GR_COMBINE_FUNCTION_BLEND) ||
-             (gState.texRgbFunction[0] == GR_COMBINE_FUNCTION_SCALE_OTHER &&
-              gState.texRgbFactor[0] == GR_COMBINE_FACTOR_LOCAL_ALPHA))) {
-            second = LAYOUT_ST0;
-        }
-    }
-    const int sources[2] = {LAYOUT_ST0, second};
+    const int sources[2] = {LAYOUT_ST0, secondTexCoordSet(primitive)};
     for (int i = 0; i < n; ++i) {
         float uv[4];
         for (int t = 0; t < 2; ++t) {
@@ -489,6 +493,42 @@ static uint32_t fogSpecular(const void* vertex, bool clip, float w, int twoPassF
     return tableFog(v);
 }
 
+void hostVertexReadSpan(int primitive, int32_t twoPassFog, uint32_t* begin, uint32_t* end) {
+    const bool clip = gState.coordinateSpace == GR_CLIP_COORDS;
+    uint32_t fields = 1u << LAYOUT_XY;
+    if (clip) {
+        fields |= 1u << LAYOUT_W;
+    }
+    if (gState.depthBufferMode == 1) {
+        fields |= 1u << LAYOUT_Z;
+    } else if (gState.depthBufferMode == 2) {
+        fields |= 1u << LAYOUT_Q;
+    }
+    if (!clip && perspectiveCondition(primitive)) {
+        fields |= 1u << rhwSource();
+    }
+    if (textureReadCondition()) {
+        fields |= (1u << LAYOUT_ST0) | (1u << secondTexCoordSet(primitive));
+    }
+    fields |= gState.vertexLayout[LAYOUT_PARGB].mode != 0 ? 1u << LAYOUT_PARGB : (1u << LAYOUT_RGB) | (1u << LAYOUT_A);
+    const uint32_t sources = gState.fogMode & 3u;
+    if (sources == 3) {
+        fields |= 1u << LAYOUT_Z;
+    } else if (sources != 0 || twoPassFog == 1) {
+        fields |= 1u << ((gState.fogMode & 1u) != 0 ? LAYOUT_FOG_EXT : LAYOUT_Q);
+    }
+    uint32_t first = 0xFFFFFFFFu, last = 0;
+    for (int e = 0; e < LAYOUT_ENTRIES; ++e) {
+        if ((fields >> e) & 1u) {
+            const uint32_t at = gState.vertexLayout[e].offset & 0xFCu;
+            first = at < first ? at : first;
+            last = at + PARAM_BYTES[e] > last ? at + PARAM_BYTES[e] : last;
+        }
+    }
+    *begin = first;
+    *end = last;
+}
+
 int convertVertices(const void* const* host, int count, DeviceVertex* out, const ConvertOptions* options) {
     if (host == NULL || out == NULL || options == NULL) {
         return 0;
@@ -498,12 +538,21 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
     if (primitive < CONVERT_POINT || primitive > CONVERT_TRIANGLE || count != primitive) {
         return 0;
     }
-    const size_t extent = hostVertexReadBytes();
+    // The bytes the conversion reads are copied first, each vertex through the guarded copy:
+    // a vertex the process cannot read at this moment is refused, and the conversion reads
+    // only the copies.
+    uint32_t begin, end;
+    hostVertexReadSpan(primitive, o.twoPassFog, &begin, &end);
+    alignas(16) uint8_t copies[3][HOST_VERTEX_MAX_BYTES];
+    const void* local[3];
     for (int i = 0; i < count; ++i) {
-        if (!vertexReadable(host[i], extent)) {
+        const uintptr_t at = (uintptr_t)host[i];
+        if (at < 0x10000u || at + end < at || !hostMemoryCopy(copies[i] + begin, (const uint8_t*)host[i] + begin, end - begin)) {
             return 0;
         }
+        local[i] = copies[i];
     }
+    host = local;
     const bool clip = gState.coordinateSpace == GR_CLIP_COORDS;
     float x[3], y[3], w[3] = {1.0f, 1.0f, 1.0f};
     for (int i = 0; i < count; ++i) {

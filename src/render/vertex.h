@@ -28,10 +28,17 @@ struct ConvertOptions {
 // without the final half-pixel offset, which their quads apply themselves.
 int convertVertices(const void* const* host, int count, DeviceVertex* out, const ConvertOptions* options);
 
-// Bytes from a host vertex's start that the conversion may read under the current layout (the
-// end of the furthest field it can read; ST2 and Q2 are only recorded). A vertex is converted
-// only when all of them can be read.
+// Bytes from a host vertex's start to the end of the furthest field the layout places (ST2
+// and Q2 are only recorded): the most the conversion can read under this layout.
 size_t hostVertexReadBytes();
+enum { HOST_VERTEX_MAX_BYTES = 252 + 12 };   // the furthest offset with the colour's 12 bytes
+
+// The bytes of a host vertex the conversion reads for a primitive under the current state,
+// from the start of the first field it reads to the end of the last ([*begin, *end)). Fields
+// the state leaves unread (the stale RGB and A under PARGB, ST1 and the Q0/Q1 of mode 0, W
+// outside clip coordinates, Z, Q and FOG_EXT when neither depth nor fog asks for them) are
+// not in it. A vertex is converted only when all of these bytes can be read.
+void hostVertexReadSpan(int primitive, int32_t twoPassFog, uint32_t* begin, uint32_t* end);
 
 // 1 when the combine units read a texture (the texture coordinates are computed only then).
 int textureReadCondition();

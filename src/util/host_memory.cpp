@@ -1,13 +1,95 @@
-// hostMemoryReadable: VirtualQuery over the range, with the last readable regions remembered;
-// hostMemoryWritable and hostStringReadable walk the regions each time.
+// The guarded copy of host memory (a copy loop in assembly and the vectored exception handler
+// that recognises its faults) and the VirtualQuery checks of host ranges and strings.
 #include "util/host_memory.h"
 #include <stdint.h>
 #include <string.h>
 #include <windows.h>
 
-// Readable regions seen last, most recent first.
-enum { READABLE_CACHE_SLOTS = 4 };
-static uintptr_t gReadableBase[READABLE_CACHE_SLOTS], gReadableEnd[READABLE_CACHE_SLOTS];
+// hostCopyLoop(dst, src, words, bytes): copies words 32-bit words, then bytes single bytes,
+// and returns 1. A fault on any instruction between hostCopyBegin and hostCopyEnd resumes at
+// hostCopyFault, which returns 0 with the registers the loop saved restored.
+extern "C" int hostCopyLoop(void* dst, const void* src, size_t words, size_t bytes);
+extern "C" const char hostCopyBegin[], hostCopyEnd[], hostCopyFault[];
+
+asm(".text\n"
+    ".p2align 4\n"
+    ".globl _hostCopyLoop\n"
+    "_hostCopyLoop:\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    movl 12(%esp), %edi\n"
+    "    movl 16(%esp), %esi\n"
+    "    movl 20(%esp), %ecx\n"
+    "    movl 24(%esp), %edx\n"
+    ".globl _hostCopyBegin\n"
+    "_hostCopyBegin:\n"
+    "    testl %ecx, %ecx\n"
+    "    jz 2f\n"
+    "1:  movl (%esi), %eax\n"
+    "    movl %eax, (%edi)\n"
+    "    addl $4, %esi\n"
+    "    addl $4, %edi\n"
+    "    decl %ecx\n"
+    "    jnz 1b\n"
+    "2:  testl %edx, %edx\n"
+    "    jz 4f\n"
+    "3:  movb (%esi), %al\n"
+    "    movb %al, (%edi)\n"
+    "    incl %esi\n"
+    "    incl %edi\n"
+    "    decl %edx\n"
+    "    jnz 3b\n"
+    "4:\n"
+    ".globl _hostCopyEnd\n"
+    "_hostCopyEnd:\n"
+    "    movl $1, %eax\n"
+    "    popl %edi\n"
+    "    popl %esi\n"
+    "    ret\n"
+    ".globl _hostCopyFault\n"
+    "_hostCopyFault:\n"
+    "    xorl %eax, %eax\n"
+    "    popl %edi\n"
+    "    popl %esi\n"
+    "    ret\n");
+
+static void* gHostCopyHandler;
+
+// Only faults of the copy loop are taken; every other exception of the process goes on to the
+// handlers after this one. A guard page counts as unreadable, as it does for the check below.
+static LONG CALLBACK hostCopyFaultHandler(EXCEPTION_POINTERS* info) {
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (code != EXCEPTION_ACCESS_VIOLATION && code != STATUS_GUARD_PAGE_VIOLATION && code != EXCEPTION_IN_PAGE_ERROR) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    const uintptr_t at = (uintptr_t)info->ContextRecord->Eip;
+    if (at < (uintptr_t)hostCopyBegin || at >= (uintptr_t)hostCopyEnd) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    info->ContextRecord->Eip = (DWORD)(uintptr_t)hostCopyFault;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+void hostMemoryAttach() {
+    if (gHostCopyHandler == NULL) {
+        gHostCopyHandler = AddVectoredExceptionHandler(1, hostCopyFaultHandler);
+    }
+}
+
+void hostMemoryDetach() {
+    if (gHostCopyHandler != NULL) {
+        RemoveVectoredExceptionHandler(gHostCopyHandler);
+        gHostCopyHandler = NULL;
+    }
+}
+
+int hostMemoryCopy(void* dst, const void* src, size_t size) {
+    const uintptr_t start = (uintptr_t)src;
+    if (src == NULL || dst == NULL || start + size < start || gHostCopyHandler == NULL) {
+        return 0;
+    }
+    return hostCopyLoop(dst, src, size / 4, size % 4);
+}
 
 static bool regionReadable(const MEMORY_BASIC_INFORMATION& m) {
     const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
@@ -20,14 +102,8 @@ int hostMemoryReadable(const void* p, size_t size) {
     if (p == NULL || size == 0 || start + size < start) {
         return 0;
     }
+    // Asked afresh every time: the host may change or free its pages between two calls.
     const uintptr_t end = start + size;
-    for (int i = 0; i < READABLE_CACHE_SLOTS; ++i) {
-        if (start >= gReadableBase[i] && end <= gReadableEnd[i]) {
-            return 1;
-        }
-    }
-    // Walk the regions the range spans; remember the last one, which usually holds the rest
-    // of the host's vertex buffer.
     uintptr_t at = start;
     MEMORY_BASIC_INFORMATION m;
     while (at < end) {
@@ -38,16 +114,6 @@ int hostMemoryReadable(const void* p, size_t size) {
         if (at <= (uintptr_t)m.BaseAddress) {
             break;   // the region reaches the top of the address space
         }
-    }
-    memmove(&gReadableBase[1], &gReadableBase[0], sizeof(gReadableBase[0]) * (READABLE_CACHE_SLOTS - 1));
-    memmove(&gReadableEnd[1], &gReadableEnd[0], sizeof(gReadableEnd[0]) * (READABLE_CACHE_SLOTS - 1));
-    gReadableBase[0] = (uintptr_t)m.BaseAddress;
-    gReadableEnd[0] = (uintptr_t)m.BaseAddress + m.RegionSize;
-    if (gReadableEnd[0] < gReadableBase[0]) {
-        gReadableEnd[0] = UINTPTR_MAX;
-    }
-    if (start < gReadableBase[0]) {
-        gReadableBase[0] = gReadableEnd[0] = 0;   // spanned several regions: not remembered
     }
     return 1;
 }

@@ -47,6 +47,18 @@ TEST(ApiDraw, MisusedCallsReturnQuietlyAndDrawingStillWorks) {
     ASSERT_NE(page, (void*)NULL);
     draw(v, w, page);                // a vertex on a page the process cannot read
     VirtualFree(page, 0, MEM_RELEASE);
+    // Vertices drawn from once, then protected, then freed: each draw reads the memory afresh
+    // and refuses it, where a remembered answer would fault.
+    float* host = (float*)VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(host, (float*)NULL);
+    memcpy(host, v, sizeof(v));
+    memcpy(host + 8, w, sizeof(w));
+    draw(host, host + 8, host);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(host, 4096, PAGE_NOACCESS, &old));
+    draw(host, host + 8, host);
+    ASSERT_TRUE(VirtualFree(host, 0, MEM_RELEASE));
+    draw(host, host + 8, host);
     draw(v, w, v);
     swap(1);
     EXPECT_EQ(close(context), FXTRUE);

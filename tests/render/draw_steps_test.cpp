@@ -128,7 +128,10 @@ TEST(DrawSteps, HostMemoryReadableStopsAtTheUnreadablePage) {
     EXPECT_EQ(hostMemoryReadable(pages + 4096 - 32, 32), 1);
     EXPECT_EQ(hostMemoryReadable(pages + 4096 - 32, 33), 0);
     EXPECT_EQ(hostMemoryReadable(pages + 4096, 4), 0);
-    EXPECT_EQ(hostMemoryReadable(pages, 32), 1) << "found in the remembered region";
+    EXPECT_EQ(hostMemoryReadable(pages, 32), 1);
+    ASSERT_TRUE(VirtualProtect(pages, 4096, PAGE_NOACCESS, &old));
+    EXPECT_EQ(hostMemoryReadable(pages, 32), 0) << "asked again after the protection changed";
+    ASSERT_TRUE(VirtualProtect(pages, 4096, PAGE_READWRITE, &old));
     EXPECT_EQ(hostMemoryReadable(NULL, 4), 0);
     EXPECT_EQ(hostMemoryReadable((const void*)(uintptr_t)0xFFFFFFF0u, 32), 0) << "no wrap past the top";
     uint8_t* reserved = (uint8_t*)VirtualAlloc(NULL, 4096, MEM_RESERVE, PAGE_READWRITE);

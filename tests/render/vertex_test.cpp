@@ -433,6 +433,40 @@ TEST_P(Conversion, GivesTheExpectedFields) {
     EXPECT_GT(checked, 0);
 }
 
+// Every case again with each vertex's bytes outside the read span spoiled (NaN patterns): the
+// span holds every byte the conversion reads, so nothing of the result may change.
+TEST_P(Conversion, ReadsNothingOutsideItsSpan) {
+    const ConversionCase& c = GetParam();
+    resetConversionState();
+    ConvertOptions options = {};
+    options.primitive = c.primitive;
+    c.setup(&options);
+    Vtx v[3] = {defaultVertex(), defaultVertex(), defaultVertex()};
+    v[1].x += 10.0f;
+    v[2].y += 10.0f;
+    c.vertices(v);
+    uint32_t begin = 0, end = 0;
+    hostVertexReadSpan(c.primitive, options.twoPassFog, &begin, &end);
+    ASSERT_LE(end, sizeof(Vtx));
+    Vtx spoiled[3];
+    memcpy(spoiled, v, sizeof(v));
+    for (Vtx& s : spoiled) {
+        uint8_t* bytes = (uint8_t*)&s;
+        memset(bytes, 0xFF, begin);
+        memset(bytes + end, 0xFF, sizeof(Vtx) - end);
+    }
+    const float maxW = gMaxW;
+    const void* host[3] = {&v[0], &v[1], &v[2]};
+    const void* spoiledHost[3] = {&spoiled[0], &spoiled[1], &spoiled[2]};
+    DeviceVertex out[3], spoiledOut[3];
+    memset(out, 0, sizeof(out));
+    memset(spoiledOut, 0, sizeof(spoiledOut));
+    ASSERT_EQ(convertVertices(host, c.primitive, out, &options), 1);
+    gMaxW = maxW;
+    ASSERT_EQ(convertVertices(spoiledHost, c.primitive, spoiledOut, &options), 1);
+    EXPECT_EQ(memcmp(out, spoiledOut, sizeof(out)), 0) << "read outside [" << begin << ", " << end << ")";
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ConversionCase>& info) {
                              std::string n;
@@ -500,7 +534,10 @@ TEST(Conversion, BadCallsAreRefused) {
     EXPECT_EQ(convertVertices(host, 3, out, &options), 0);          // missing vertex
     host[2] = (const void*)(uintptr_t)16;
     EXPECT_EQ(convertVertices(host, 3, out, &options), 0);          // small integer as pointer
-    // A vertex in a page the game cannot read, or running into one.
+    // A vertex in a page the game cannot read, or running into one. Textured with rhw from
+    // Q1, its last field, the conversion reads every byte up to the vertex's end.
+    textured();
+    gState.vertexLayout[LAYOUT_Q1].mode = 1;
     uint8_t* pages = (uint8_t*)VirtualAlloc(NULL, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     ASSERT_NE(pages, nullptr);
     memcpy(pages + 4096 - sizeof(Vtx), &v[2], sizeof(Vtx));
@@ -515,7 +552,10 @@ TEST(Conversion, BadCallsAreRefused) {
     gState.vertexLayout[LAYOUT_ST2].offset = 200;                     // recorded only: never read
     EXPECT_EQ(convertVertices(host, 3, out, &options), 1);
     gState.vertexLayout[LAYOUT_FOG_EXT].offset = 200;
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 1) << "no fog: the fog coordinate is not read";
+    gState.fogMode = 1;
     EXPECT_EQ(convertVertices(host, 3, out, &options), 0);
+    gState.fogMode = 0;
     gState.vertexLayout[LAYOUT_FOG_EXT].offset = offsetof(Vtx, fog);
     ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_READWRITE, &old));
     host[2] = pages + 4096 - sizeof(Vtx) + 4;
@@ -532,6 +572,178 @@ TEST(Conversion, BadCallsAreRefused) {
     EXPECT_EQ(convertVertices(host, 4, out, &options), 0);
     options.primitive = 3;
     EXPECT_EQ(convertVertices(host, 3, out, &options), 1);
+}
+
+// Which fields the state makes the conversion read: each field at its own offset past a
+// packed colour at 8, so the span's end names the furthest field read.
+TEST(Conversion, ReadSpanHoldsOnlyTheFieldsTheStateReads) {
+    struct Case {
+        const char* name;
+        int primitive;
+        void (*setup)();
+        uint32_t end;
+    } cases[] = {
+        {"position and packed colour only", 3, [] {}, 12},
+        {"stale float colour after the packed one", 3, [] { gState.vertexLayout[LAYOUT_PARGB].mode = 1; }, 12},
+        {"float colour", 3, [] { gState.vertexLayout[LAYOUT_PARGB].mode = 0; }, 152 + 4},
+        {"clip coordinates read W", 3, [] { gState.coordinateSpace = GR_CLIP_COORDS; }, 104 + 4},
+        {"Z-buffer reads Z", 3, [] { gState.depthBufferMode = 1; }, 100 + 4},
+        {"W-buffer reads Q", 3, [] { gState.depthBufferMode = 2; }, 108 + 4},
+        {"compare-to-bias depth reads nothing", 3, [] { gState.depthBufferMode = 3; }, 12},
+        {"fog coordinate", 3, [] { gState.fogMode = 1; }, 112 + 4},
+        {"fog on q", 2, [] { gState.fogMode = 2; }, 108 + 4},
+        {"fog from iterated Z", 1, [] { gState.fogMode = 3; }, 100 + 4},
+        {"textured: ST0 and rhw from Q", 3, [] { textured(); }, 116 + 8},
+        {"textured in clip coordinates: no Q", 3,
+         [] {
+             textured();
+             gState.coordinateSpace = GR_CLIP_COORDS;
+         },
+         116 + 8},
+        {"second set enabled", 3,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_ST1].mode = 1;
+         },
+         124 + 8},
+        {"second set falls back to ST0 for a blending TMU0", 3,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_ST1].mode = 1;
+             gState.texRgbFunction[0] = gState.texAlphaFunction[0] = GR_COMBINE_FUNCTION_BLEND;
+         },
+         116 + 8},
+        {"the fall-back is the triangle's only", 2,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_ST1].mode = 1;
+             gState.texRgbFunction[0] = gState.texAlphaFunction[0] = GR_COMBINE_FUNCTION_BLEND;
+         },
+         124 + 8},
+        {"rhw from Q0", 3,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_Q0].mode = 1;
+         },
+         132 + 4},
+        {"rhw from Q1 before Q0", 3,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_Q0].mode = 1;
+             gState.vertexLayout[LAYOUT_Q1].mode = 1;
+         },
+         136 + 4},
+        {"a zero colour function needs no rhw for a triangle", 3,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_Q1].mode = 1;
+             gState.colorCombine[0] = GR_COMBINE_FUNCTION_ZERO;
+         },
+         124},
+        {"but does for a point", 1,
+         [] {
+             textured();
+             gState.vertexLayout[LAYOUT_Q1].mode = 1;
+             gState.colorCombine[0] = GR_COMBINE_FUNCTION_ZERO;
+         },
+         136 + 4},
+    };
+    for (const Case& c : cases) {
+        resetConversionState();
+        memset(gState.vertexLayout, 0, sizeof(gState.vertexLayout));
+        const size_t offsets[LAYOUT_ENTRIES] = {0, 100, 104, 108, 112, 152, 140, 8, 116, 124, 200, 132, 136, 220};
+        for (int e = 0; e < LAYOUT_ENTRIES; ++e) {
+            setEntry(e, 0, offsets[e]);
+        }
+        gState.vertexLayout[LAYOUT_PARGB].mode = 1;
+        c.setup();
+        uint32_t begin = 99, end = 0;
+        hostVertexReadSpan(c.primitive, 0, &begin, &end);
+        EXPECT_EQ(begin, 0u) << c.name;
+        EXPECT_EQ(end, c.end) << c.name;
+    }
+    // The second pass of two-pass fog reads q even with the fog mode's sources off.
+    resetConversionState();
+    memset(gState.vertexLayout, 0, sizeof(gState.vertexLayout));
+    setEntry(LAYOUT_PARGB, 1, 8);
+    setEntry(LAYOUT_Q, 0, 60);
+    uint32_t begin = 0, end = 0;
+    hostVertexReadSpan(CONVERT_TRIANGLE, 1, &begin, &end);
+    EXPECT_EQ(end, 64u);
+    hostVertexReadSpan(CONVERT_TRIANGLE, 0, &begin, &end);
+    EXPECT_EQ(end, 12u);
+    // A span that starts past the vertex's first bytes.
+    setEntry(LAYOUT_XY, 1, 40);
+    setEntry(LAYOUT_PARGB, 1, 48);
+    hostVertexReadSpan(CONVERT_TRIANGLE, 0, &begin, &end);
+    EXPECT_EQ(begin, 40u);
+    EXPECT_EQ(end, 52u);
+}
+
+// The reported case: XY at 0 and PARGB at 8 declared after RGB at 100 and A at 112. Three
+// 12-byte vertices ending at an unreadable page are drawn, as only their bytes 0-11 are read;
+// one byte further into the page and they are refused.
+TEST(Conversion, VerticesEndingAtAnUnreadablePageAreConvertedWhenTheirReadBytesFit) {
+    resetConversionState();
+    memset(gState.vertexLayout, 0, sizeof(gState.vertexLayout));
+    setEntry(LAYOUT_RGB, 1, 100);
+    setEntry(LAYOUT_A, 1, 112);
+    setEntry(LAYOUT_XY, 1, 0);
+    grVertexLayout(GR_PARAM_PARGB, 8, GR_PARAM_ENABLE);
+    uint8_t* pages = (uint8_t*)VirtualAlloc(NULL, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(pages, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+    uint8_t* first = pages + 4096 - 36;
+    for (int i = 0; i < 3; ++i) {
+        const float xy[2] = {10.0f + i, 20.0f};
+        const uint32_t colour = 0x80112233u;
+        memcpy(first + 12 * i, xy, 8);
+        memcpy(first + 12 * i + 8, &colour, 4);
+    }
+    const void* host[3] = {first, first + 12, first + 24};
+    DeviceVertex out[3];
+    ConvertOptions options = {};
+    options.primitive = CONVERT_TRIANGLE;
+    ASSERT_EQ(convertVertices(host, 3, out, &options), 1);
+    EXPECT_EQ(out[2].x, 12.0f - 0.5f);
+    EXPECT_EQ(out[2].diffuse, 0x80112233u);
+    host[2] = first + 28;   // its colour now lies in the unreadable page
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 0);
+    gState.fogMode = 2;     // fog on q, which lies at 0 as well: still bytes 0-11
+    host[2] = first + 24;
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 1);
+    gState.vertexLayout[LAYOUT_PARGB].mode = 0;   // the float colour at 100 and 112 is read now
+    EXPECT_EQ(convertVertices(host, 3, out, &options), 0);
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+// The readability of a vertex is decided when it is read: memory that was read once and then
+// protected or freed is refused, never a fault.
+TEST(Conversion, MemoryProtectedOrFreedAfterAReadIsRefused) {
+    resetConversionState();
+    for (DWORD change : {(DWORD)PAGE_NOACCESS, (DWORD)0}) {
+        uint8_t* page = (uint8_t*)VirtualAlloc(NULL, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        ASSERT_NE(page, nullptr);
+        Vtx* v = (Vtx*)page;
+        v[0] = v[1] = v[2] = defaultVertex();
+        const void* host[3] = {&v[0], &v[1], &v[2]};
+        DeviceVertex out[3];
+        ConvertOptions options = {};
+        options.primitive = CONVERT_TRIANGLE;
+        ASSERT_EQ(convertVertices(host, 3, out, &options), 1);
+        DWORD old = 0;
+        if (change == PAGE_NOACCESS) {
+            ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_NOACCESS, &old));
+            EXPECT_EQ(convertVertices(host, 3, out, &options), 0) << "protected";
+            ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_READONLY, &old));
+            EXPECT_EQ(convertVertices(host, 3, out, &options), 1) << "readable again";
+            VirtualFree(page, 0, MEM_RELEASE);
+        } else {
+            VirtualFree(page, 0, MEM_RELEASE);
+            EXPECT_EQ(convertVertices(host, 3, out, &options), 0) << "freed";
+        }
+    }
 }
 
 TEST(Conversion, OffsetsAreUnsignedBytesRoundedToWords) {
