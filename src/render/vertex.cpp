@@ -6,6 +6,7 @@
 #include "render/vertex.h"
 #include "util/host_memory.h"
 #include "device/api.h"
+#include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
 #include "device/fog_lookup.h"
@@ -137,6 +138,7 @@ static void applySnapBands(float* x, float* y, int n, int primitive) {
                 y[i] = (float)truncToInt((y[i] - 524288.0f) + 0.5f);
             }
             if (gSoftwareVP == 0 && gDevice != NULL) {
+                flushTriangleBatch();   // the batch was meant for hardware vertex processing
                 gDevice->SetSoftwareVertexProcessing(TRUE);
                 gSoftwareVP = 1;
             }
@@ -318,6 +320,7 @@ static void computeRhw(const void* const* host, int n, int primitive, bool clip,
     }
     if (anyNegative) {
         if (gClipsTLVerts == 0 && gClippingEnabled == 1 && gDevice != NULL) {
+            flushTriangleBatch();   // the batch was meant for clipping on
             gDevice->SetRenderState(D3DRS_CLIPPING, FALSE);
             gClippingEnabled = 0;
         }

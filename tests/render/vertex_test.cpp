@@ -2,6 +2,7 @@
 // of conversions (state + host vertices -> device-vertex fields) covering position, depth,
 // rhw, texture coordinates, colour and fog, plus the sweep of non-finite positions.
 #pragma GCC target("sse2", "fpmath=sse")
+#include "device/batch.h"
 #include "device/config.h"
 #include "device/fog_lookup.h"
 #include "device/probes.h"
@@ -899,6 +900,44 @@ TEST_F(ConversionOnDevice, FirstRoundedBandTriangleSwitchesToSoftwareVertexProce
     ASSERT_EQ(convertVertices(host, 1, out, &options), 1);
     EXPECT_EQ(gSoftwareVP, 0);
     EXPECT_EQ(device->GetSoftwareVertexProcessing(), FALSE);
+}
+
+// Triangles already in the batch were meant for the device state before a switch: each
+// switch draws them first, and a conversion that switches nothing leaves them waiting.
+TEST_F(ConversionOnDevice, SwitchesDrawTheBatchFirst) {
+    struct Case {
+        const char* name;
+        void (*prepare)(Vtx* v);
+    } cases[] = {
+        {"software vertex processing", [](Vtx* v) { allVertices(v, 524288.0f + 3.0f, 524288.0f + 4.0f); }},
+        {"clipping off",
+         [](Vtx* v) {
+             textured();
+             v[1].q = -1.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        resetConversionState();
+        gSoftwareVP = 0;
+        gClippingEnabled = 1;
+        device->SetSoftwareVertexProcessing(FALSE);
+        device->SetRenderState(D3DRS_CLIPPING, TRUE);
+        Vtx v[3] = {defaultVertex(), defaultVertex(), defaultVertex()};
+        gBatchTriangleCount = 1;
+        ASSERT_EQ(convertTriangle(v), 1);
+        EXPECT_EQ(gBatchTriangleCount, 1u) << c.name << ": nothing switched, nothing drawn";
+        c.prepare(v);
+        ASSERT_EQ(convertTriangle(v), 1);
+        EXPECT_EQ(gBatchTriangleCount, 0u) << c.name << ": the batch is drawn before the switch";
+        EXPECT_TRUE(gSoftwareVP == 1 || gClippingEnabled == 0) << c.name;
+        gBatchTriangleCount = 1;
+        ASSERT_EQ(convertTriangle(v), 1);
+        EXPECT_EQ(gBatchTriangleCount, 1u) << c.name << ": switched already, nothing drawn";
+        gBatchTriangleCount = 0;
+    }
+    device->SetSoftwareVertexProcessing(FALSE);
+    gSoftwareVP = 0;
+    gClippingEnabled = 1;
 }
 
 TEST_F(ConversionOnDevice, NegativeRhwTurnsClippingOffOnce) {
