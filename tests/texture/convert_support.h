@@ -6,6 +6,7 @@
 #include "render/raster.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <string.h>
 #include <vector>
 
@@ -59,6 +60,21 @@ inline TexConvertResult convertWhole(uint32_t format, uint32_t width, uint32_t h
 inline uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return a << 24 | r << 16 | g << 8 | b;
 }
+
+// Bytes placed at the very end of a readable page, with an inaccessible page after them: a read
+// past the last byte faults.
+struct GuardedSource {
+    uint8_t* base;
+    uint8_t* bytes;
+    explicit GuardedSource(const std::vector<uint8_t>& content) {
+        base = (uint8_t*)VirtualAlloc(NULL, 0x20000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        DWORD old;
+        VirtualProtect(base + 0x10000, 0x10000, PAGE_NOACCESS, &old);
+        bytes = base + 0x10000 - content.size();
+        memcpy(bytes, content.data(), content.size());
+    }
+    ~GuardedSource() { VirtualFree(base, 0, MEM_RELEASE); }
+};
 
 class ConversionTest : public ::testing::Test {
 protected:

@@ -2,7 +2,6 @@
 // over every texel value; NCC and palette tables; and the bounds of reads and writes.
 #include "convert_support.h"
 #include "glide3x.h"
-#include <windows.h>
 
 namespace {
 
@@ -188,25 +187,6 @@ TEST_F(ConversionTest, PaletteEntriesAndTheirAlpha) {
         EXPECT_EQ(level.at(0, 0), c.want) << "format " << c.format << " table type " << c.tableType;
     }
 }
-
-namespace {
-
-// Bytes placed at the very end of a readable page, with an inaccessible page after them: a read
-// past the last byte faults.
-struct GuardedSource {
-    uint8_t* base;
-    uint8_t* bytes;
-    explicit GuardedSource(const std::vector<uint8_t>& content) {
-        base = (uint8_t*)VirtualAlloc(NULL, 0x20000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        DWORD old;
-        VirtualProtect(base + 0x10000, 0x10000, PAGE_NOACCESS, &old);
-        bytes = base + 0x10000 - content.size();
-        memcpy(bytes, content.data(), content.size());
-    }
-    ~GuardedSource() { VirtualFree(base, 0, MEM_RELEASE); }
-};
-
-} // namespace
 
 TEST_F(ConversionTest, ReadsStopAtTheAvailableBytesAndTheTailReadsAsZero) {
     gTexPalette[0] = 0x00102030;
