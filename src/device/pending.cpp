@@ -1,7 +1,6 @@
 // Exports whose behaviour is not built yet: each takes and releases the API lock and gives the
 // quiet answer (nothing done, 0, FXFALSE or an empty string). Calls move out as they are built.
 #include "device/api.h"
-#include "device/heap_shim.h"
 #include "device/open.h"
 #include "glide_exports.h"
 #include "render/draw.h"
@@ -164,8 +163,6 @@ extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFlo
 }
 
 // Internal calls whose owners are not built yet.
-void installEmulateHeapShim() {}
-
 void redownloadLostTextures() {}
 
 int splashPluginDrawsFrame() {
