@@ -3,6 +3,7 @@
 // run (or a run after a half-made open) only finds NULLs.
 #include "device/api.h"
 #include "device/device.h"
+#include "framebuffer/depth.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include <mmsystem.h>
@@ -44,6 +45,7 @@ void releaseDeviceResources(int keepDevice) {
     releaseObject(gDepthReadTarget);
     releaseObject(gDepthReadbackTarget);
     releaseObject(gDepthReadbackSurface);
+    releaseObject(gDepthTexture);
     releaseObject(gLfbSysTexture);
     releaseObject(gLfbTexture);
     for (int i = 0; i < 3; ++i) {

@@ -195,11 +195,6 @@ extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
     apiLeave();
 }
 
-extern "C" void GLIDE_API grBufferClearExt(GrColor_t color, GrAlpha_t alpha, FxU32 depth, GrStencil_t stencil) {
-    apiEnter("grBufferClearExt()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API grGetGammaTableExt(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
     apiEnter("grGetGammaTableExt()");
     apiLeave();
@@ -225,9 +220,3 @@ extern "C" void GLIDE_API grTextureBufferExt(GrChipID_t tmu, FxU32 startAddress,
     apiLeave();
 }
 
-// Depth access: the aux shadow is neither filled nor written back yet.
-int readBackDepthBuffer() {
-    return 0;
-}
-
-void writeDepthRuns() {}

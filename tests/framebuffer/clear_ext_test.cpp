@@ -1,0 +1,184 @@
+// grBufferClearExt: its Z and flags as a table of depth mode, host mode, depth value and depth
+// format, then on a device the colour, depth and stencil each clear leaves, tested with triangles.
+#include "framebuffer/clear_ext.h"
+#include "framebuffer/fb_state.h"
+#include "render/depth_blend.h"
+#include "render/raster.h"
+#include "render/state.h"
+#include "depth_device.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BufferClearExtPlan, DepthValueAndTheSwitchTo24Bit) {
+    const uint32_t mode = gState.depthBufferMode;
+    const int32_t host = gHostMode, depth24 = gDepth24;
+    struct Case {
+        uint32_t mode;
+        int32_t host, depth24Before;
+        uint32_t depth;
+        float z;
+        int32_t depth24After;
+    } cases[] = {
+        {GR_DEPTHBUFFER_ZBUFFER, 0, 0, 0x8000, 0.5f, 0},
+        {GR_DEPTHBUFFER_ZBUFFER, 0, 0, 0xFFFF, 65535.0f / 65536.0f, 0},
+        {GR_DEPTHBUFFER_ZBUFFER, 0, 0, 0xFFFFFF, 1.0f, 0},        // about 256: clamped, no switch
+        {GR_DEPTHBUFFER_ZBUFFER, 0, 0, 0xFFFFFFFF, 1.0f, 0},
+        {GR_DEPTHBUFFER_ZBUFFER, 1, 0, 0xFFFFFF, (float)(0xFFFFFF / 16777216.0), 1},
+        {GR_DEPTHBUFFER_ZBUFFER, 1, 1, 0x800000, 0.5f, 1},
+        {GR_DEPTHBUFFER_ZBUFFER, 1, 0, 0xFFFF, 65535.0f / 65536.0f, 0},
+        {GR_DEPTHBUFFER_ZBUFFER, 1, 0, 0xFFFFFE, 1.0f, 0},        // only 0xFFFFFF switches
+        {GR_DEPTHBUFFER_WBUFFER, 1, 0, 0xFFFFFF, (float)(0xFFFFFF / 16777216.0), 1},
+        {GR_DEPTHBUFFER_DISABLE, 1, 0, 0xFFFFFF, 0.0f, 0},        // no depth, no switch
+        {GR_DEPTHBUFFER_DISABLE, 0, 1, 0x800000, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        gState.depthBufferMode = c.mode;
+        gHostMode = c.host;
+        gDepth24 = c.depth24Before;
+        EXPECT_EQ(bufferClearExtDepth(c.depth), c.z) << c.mode << " " << c.host << " " << std::hex << c.depth;
+        EXPECT_EQ(gDepth24, c.depth24After) << c.mode << " " << c.host << " " << std::hex << c.depth;
+    }
+    gState.depthBufferMode = mode;
+    gHostMode = host;
+    gDepth24 = depth24;
+}
+
+TEST(BufferClearExtPlan, StencilOnlyWhereTheDepthSurfaceHasIt) {
+    const DWORD T = D3DCLEAR_TARGET, Z = D3DCLEAR_ZBUFFER, S = D3DCLEAR_STENCIL;
+    struct Case {
+        D3DFORMAT format;
+        int bound;
+        uint32_t depthMask, colorMask;
+        DWORD flags;
+    } cases[] = {
+        {D3DFMT_D24S8, 1, 1, 0xF, T | Z | S},
+        {kIntz, 1, 1, 0xF, T | Z | S},
+        {D3DFMT_D16, 1, 1, 0xF, T | Z},
+        {D3DFMT_D32F_LOCKABLE, 1, 1, 0xF, T | Z},
+        {(D3DFORMAT)MAKEFOURCC('D', 'F', '2', '4'), 1, 1, 0x1, T | Z},
+        {(D3DFORMAT)MAKEFOURCC('D', 'F', '1', '6'), 1, 0, 0xF, T},
+        {D3DFMT_D24S8, 1, 0, 0, S},
+        {D3DFMT_D24S8, 0, 1, 0xF, T},   // no depth surface bound
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bufferClearExtFlags(c.format, c.bound, c.depthMask, c.colorMask), c.flags) << c.format;
+    }
+}
+
+TEST(BufferClearExt, WithoutADeviceDoesNothing) {
+    grGlideInit();
+    ASSERT_EQ(gDevice, nullptr);
+    grBufferClearExt(0x112233, 0x44, 0xFFFFFF, 1);
+    EXPECT_EQ(gDepth24, 0);
+}
+
+class ClearExtDevice : public DepthDevice {
+protected:
+    // Binds a depth surface of the format: the open's kind, a depth texture through a read, or
+    // a lockable one.
+    bool bindDepthFormat(D3DFORMAT format) {
+        if (format == kIntz || format == D3DFMT_D32F_LOCKABLE) {
+            if (!usePath(format == kIntz ? 3 : 0)) {
+                return false;
+            }
+            readBackDepthBuffer();
+        } else {
+            switchDepthSurface(format);
+        }
+        return gDepthFormat == format;
+    }
+    // Left: a rectangle just in front of the cleared depth; right: one just behind it.
+    void drawAroundDepth(float nearZ, float farZ) {
+        grDepthBufferFunction(GR_CMP_LESS);
+        drawRect(0, 0, kWidth / 2, kHeight, nearZ, 0xFF0000);
+        drawRect(kWidth / 2, 0, kWidth, kHeight, farZ, 0x00FF00);
+        flushTriangleBatch();
+        grDepthBufferFunction(GR_CMP_ALWAYS);
+    }
+    // A rectangle drawn where the stencil equals ref.
+    void drawWhereStencilIs(uint32_t ref, uint32_t rgb) {
+        gDevice->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        grStencilFuncExt(GR_CMP_EQUAL, ref, 0xFF);
+        drawRect(0, 0, kWidth, kHeight, 0.0f, rgb);
+        flushTriangleBatch();
+        gDevice->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    }
+};
+
+TEST_F(ClearExtDevice, ColourDepthAndStencilOnEachDepthFormat) {
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        bool stencil;
+    } cases[] = {
+        {"D24S8", D3DFMT_D24S8, true},
+        {"D16", D3DFMT_D16, false},
+        {"INTZ", kIntz, true},
+        {"D32F lockable", D3DFMT_D32F_LOCKABLE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bindDepthFormat(c.format));
+        grBufferClear(0, 0, 0);
+        // Z 0.5 and stencil 0x42 (the low byte of 0x142).
+        grBufferClearExt(0x203040, 0x80, 0x8000, 0x142);
+        Picture p = readRenderTarget();
+        ASSERT_EQ(p.width, kWidth);
+        EXPECT_EQ(p.raw(5, 5), 0x80203040u);
+        drawAroundDepth(0x7F00, 0x8100);
+        p = readRenderTarget();
+        EXPECT_EQ(p.at(10, 10), 0xFF0000u);
+        EXPECT_EQ(p.at(kWidth - 10, 10), 0x203040u);
+        if (c.stencil) {
+            drawWhereStencilIs(0x43, 0x0000FF);
+            drawWhereStencilIs(0x42, 0xFFFF00);
+            EXPECT_EQ(readRenderTarget().at(kWidth - 10, 10), 0xFFFF00u);
+        }
+        ASSERT_TRUE(reopen());
+    }
+}
+
+TEST_F(ClearExtDevice, HostModeSwitchesTo24BitAtTheLargestDepth) {
+    gHostMode = 1;
+    gDepthTextureKind = 0;   // vertex depth as on a device without INTZ: Z / 2^24 in 24-bit mode
+    ASSERT_TRUE(bindDepthFormat(D3DFMT_D24S8));
+    grBufferClearExt(0, 0, 0xFFFF, 0);
+    EXPECT_EQ(gDepth24, 0);
+    grBufferClearExt(0, 0, 0xFFFFFF, 0);
+    EXPECT_EQ(gDepth24, 1);
+    grBufferClearExt(0x000010, 0xFF, 0x800000, 0);
+    drawAroundDepth(0x7F0000, 0x810000);
+    Picture p = readRenderTarget();
+    EXPECT_EQ(p.at(10, 10), 0xFF0000u);
+    EXPECT_EQ(p.at(kWidth - 10, 10), 0x000010u);
+}
+
+TEST_F(ClearExtDevice, MasksLeaveColourOrDepthAlone) {
+    grBufferClear(0x101010, 0, 0x8000);
+    grColorMaskExt(FXFALSE, FXFALSE, FXFALSE, FXFALSE);
+    grBufferClearExt(0xFFFFFF, 0xFF, 0x1000, 0);   // depth only
+    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+    EXPECT_EQ(readRenderTarget().at(5, 5), 0x101010u);
+    drawAroundDepth(0x0F00, 0x1100);
+    Picture p = readRenderTarget();
+    EXPECT_EQ(p.at(10, 10), 0xFF0000u);
+    EXPECT_EQ(p.at(kWidth - 10, 10), 0x101010u);
+
+    grDepthMask(FXFALSE);
+    grBufferClearExt(0x202020, 0xFF, 0xFFFF, 0);   // colour only: depth stays 0x1000 on the right
+    grDepthMask(FXTRUE);
+    drawAroundDepth(0x0E00, 0x1100);
+    p = readRenderTarget();
+    EXPECT_EQ(p.at(10, 10), 0xFF0000u);
+    EXPECT_EQ(p.at(kWidth - 10, 10), 0x202020u);
+}
+
+TEST_F(ClearExtDevice, ColourBytesFollowTheColourFormat) {
+    grSstWinClose(0);
+    ASSERT_EQ(open(GR_COLORFORMAT_RGBA), FXTRUE);
+    grBufferClearExt(0x11223344, 0x80, 0xFFFF, 0);   // the 0x44 byte is the ignored alpha
+    EXPECT_EQ(readRenderTarget().raw(5, 5), 0x80112233u);
+}
+
+}  // namespace
