@@ -10,12 +10,10 @@
 #include "device/present.h"
 #include "device/probes.h"
 #include "framebuffer/fb_state.h"
-#include "glide_exports.h"
+#include "framebuffer/pass_state.h"
 #include "render/depth_blend.h"
 #include "render/draw.h"
 #include "render/shader_cache.h"
-#include "render/state.h"
-#include "texture/texture_memory.h"
 #include "util/fmath.h"
 
 IDirect3DTexture9* gDepthTexture;
@@ -164,28 +162,18 @@ static int depthFormatAccepted(D3DFORMAT format, D3DRESOURCETYPE type) {
     return accepted;
 }
 
-// Binds the colour buffer drawn into again, with its clip window.
-static void bindRenderBufferAgain() {
-    gDevice->SetRenderTarget(0, gBufferSurfaces[gState.renderBuffer & 1]);
-    const int32_t force = gForceState;
-    gForceState = 1;
-    grClipWindow(gState.clipWindow[0], gState.clipWindow[1], gState.clipWindow[2], gState.clipWindow[3]);
-    gForceState = force;
-}
-
 // A new depth surface holds whatever the video memory held: it is cleared to the far value at
 // once, over the whole output (an output-size target is bound for the clear).
 static void clearNewDepthSurface() {
+    PassState pass;
+    passBegin(&pass);
     if (gDepthReadTarget != NULL) {
-        gDevice->SetRenderTarget(0, gDepthReadTarget);
+        passRenderTarget(&pass, gDepthReadTarget);
     }
-    DWORD scissor = TRUE;
-    gDevice->GetRenderState(D3DRS_SCISSORTESTENABLE, &scissor);
-    gDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    passRenderState(&pass, D3DRS_SCISSORTESTENABLE, FALSE);
     const DWORD flags = D3DCLEAR_ZBUFFER | (depthFormatHasStencil(gDepthFormat) ? D3DCLEAR_STENCIL : 0);
     gDevice->Clear(0, NULL, flags, 0, 1.0f, 0);
-    gDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, scissor);
-    bindRenderBufferAgain();
+    passEnd(&pass);
 }
 
 // Replaces the depth-stencil surface by level 0 of a new depth texture. The old surface goes
@@ -255,45 +243,12 @@ static const StateValue kRunRenderStates[] = {
     {D3DRS_ZENABLE, D3DZB_TRUE},    {D3DRS_ZWRITEENABLE, TRUE},     {D3DRS_ZFUNC, D3DCMP_ALWAYS},
     {D3DRS_FOGENABLE, FALSE},       {D3DRS_COLORWRITEENABLE, 0},
 };
-enum { MAX_PASS_STATES = 16 };
-
-static void setRenderStates(const StateValue* list, int count, DWORD* saved) {
-    for (int i = 0; i < count; ++i) {
-        gDevice->GetRenderState((D3DRENDERSTATETYPE)list[i].state, &saved[i]);
-        gDevice->SetRenderState((D3DRENDERSTATETYPE)list[i].state, list[i].value);
-    }
-}
-
-static void restoreRenderStates(const StateValue* list, int count, const DWORD* saved) {
-    for (int i = 0; i < count; ++i) {
-        gDevice->SetRenderState((D3DRENDERSTATETYPE)list[i].state, saved[i]);
-    }
-}
-
-static void setSamplerStates(const StateValue* list, int count, DWORD* saved) {
-    for (int i = 0; i < count; ++i) {
-        gDevice->GetSamplerState(0, (D3DSAMPLERSTATETYPE)list[i].state, &saved[i]);
-        gDevice->SetSamplerState(0, (D3DSAMPLERSTATETYPE)list[i].state, list[i].value);
-    }
-}
-
-static void restoreSamplerStates(const StateValue* list, int count, const DWORD* saved) {
-    for (int i = 0; i < count; ++i) {
-        gDevice->SetSamplerState(0, (D3DSAMPLERSTATETYPE)list[i].state, saved[i]);
-    }
-}
-
 #define COUNT_OF(a) ((int)(sizeof(a) / sizeof((a)[0])))
 
-// Stage 0 gets TMU1's texture back: its bound record's, or the blank texture.
-static void rebindStage0Texture() {
-    IDirect3DBaseTexture9* texture = NULL;
-    const TexRecord* record = texRecordAt(boundTextureIndex(1));
-    if (record != NULL) {
-        int32_t tmu = 0;
-        texture = texRecordBindTexture(record, &tmu);
+static void passRenderStates(PassState* pass, const StateValue* list, int count) {
+    for (int i = 0; i < count; ++i) {
+        passRenderState(pass, (D3DRENDERSTATETYPE)list[i].state, list[i].value);
     }
-    gDevice->SetTexture(0, texture != NULL ? texture : gBlankTexture);
 }
 
 static void fillVertex(DeviceVertex* v, float x, float y, float z, float u, float tv) {
@@ -310,17 +265,19 @@ static void fillVertex(DeviceVertex* v, float x, float y, float z, float u, floa
 
 // Draws the depth texture over the whole R32F read target through the copy shader.
 static void copyDepthTextureToReadTarget() {
-    gDevice->SetRenderTarget(0, gDepthReadTarget);
-    DWORD savedRender[MAX_PASS_STATES], savedSampler[MAX_PASS_STATES], savedTexCoordIndex = 0;
-    setRenderStates(kCopyRenderStates, COUNT_OF(kCopyRenderStates), savedRender);
-    setSamplerStates(kCopySamplerStates, COUNT_OF(kCopySamplerStates), savedSampler);
-    gDevice->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &savedTexCoordIndex);
-    gDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    PassState pass;
+    passBegin(&pass);
+    passRenderTarget(&pass, gDepthReadTarget);
+    passRenderStates(&pass, kCopyRenderStates, COUNT_OF(kCopyRenderStates));
+    for (int i = 0; i < COUNT_OF(kCopySamplerStates); ++i) {
+        passSamplerState(&pass, 0, (D3DSAMPLERSTATETYPE)kCopySamplerStates[i].state, kCopySamplerStates[i].value);
+    }
+    passStageState(&pass, 0, D3DTSS_TEXCOORDINDEX, 0);
     if (gPixelShaderAvailable == 1) {
-        gDevice->SetPixelShader(gShaderCache[0].shader);
+        passPixelShader(&pass, gShaderCache[0].shader);
     }
     if (gDevice->TestCooperativeLevel() == D3D_OK) {
-        gDevice->SetTexture(0, gDepthTexture);
+        passTexture(&pass, 0, gDepthTexture);
         const float l = -0.5f, t = -0.5f, r = (float)gOutputWidth - 0.5f, b = (float)gOutputHeight - 0.5f;
         DeviceVertex quad[6];
         fillVertex(&quad[0], l, t, 0.0f, 0.0f, 0.0f);
@@ -330,15 +287,10 @@ static void copyDepthTextureToReadTarget() {
         fillVertex(&quad[4], r, b, 0.0f, 1.0f, 1.0f);
         fillVertex(&quad[5], l, b, 0.0f, 0.0f, 1.0f);
         gDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(DeviceVertex));
-        rebindStage0Texture();
     }
-    restoreRenderStates(kCopyRenderStates, COUNT_OF(kCopyRenderStates), savedRender);
-    restoreSamplerStates(kCopySamplerStates, COUNT_OF(kCopySamplerStates), savedSampler);
-    if (gPixelShaderAvailable == 1) {
-        gDevice->SetPixelShader(gShaderCache[gShaderCacheCurrent].shader);
-    }
-    gDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, savedTexCoordIndex);
-    bindRenderBufferAgain();
+    // The host's render target, viewport, scissor, textures, shader and states come back as
+    // they were.
+    passEnd(&pass);
 }
 
 // ---- The read-back -------------------------------------------------------------------------------
@@ -464,11 +416,11 @@ void writeDepthRuns() {
         return;
     }
     // Triangles still batched are drawn first, under the host's own states.
-    flushTriangleBatch();
-    DWORD saved[MAX_PASS_STATES];
-    setRenderStates(kRunRenderStates, COUNT_OF(kRunRenderStates), saved);
+    PassState pass;
+    passBegin(&pass);
+    passRenderStates(&pass, kRunRenderStates, COUNT_OF(kRunRenderStates));
     appendDepthRuns();
     flushTriangleBatch();
-    restoreRenderStates(kRunRenderStates, COUNT_OF(kRunRenderStates), saved);
+    passEnd(&pass);
     gBufferDirty[2] = 1;
 }
