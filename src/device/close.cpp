@@ -23,6 +23,25 @@ void releaseKeptDevice() {
     gDeviceKept = 0;
 }
 
+// The one list of the surfaces and textures a Reset needs gone, in the order they are released.
+// Every object that lives in the default pool (or goes with one) belongs here: a Reset fails
+// while any of them is alive.
+void releaseDefaultPoolResources() {
+    for (int i = 0; i < 3; ++i) {
+        releaseObject(gBufferSurfaces[i]);
+    }
+    // The texture-buffer surfaces, then the T-buffer targets, textures and accumulation target
+    // go here, in that order.
+    releaseObject(gReadbackSurface);
+    releaseObject(gReadbackTarget);
+    releaseObject(gDepthReadTarget);
+    releaseObject(gDepthReadbackTarget);
+    releaseObject(gDepthReadbackSurface);
+    releaseObject(gDepthTexture);
+    releaseObject(gLfbSysTexture);
+    releaseObject(gLfbTexture);
+}
+
 void releaseDeviceResources(int keepDevice) {
     if (gTimerId != 0) {
         timeKillEvent(gTimerId);
@@ -37,17 +56,7 @@ void releaseDeviceResources(int keepDevice) {
     gShaderCacheNext = 0;
     gShaderCacheCurrent = 0;
     releaseObject(gVertexDecl);
-    for (int i = 0; i < 3; ++i) {
-        releaseObject(gBufferSurfaces[i]);
-    }
-    releaseObject(gReadbackSurface);
-    releaseObject(gReadbackTarget);
-    releaseObject(gDepthReadTarget);
-    releaseObject(gDepthReadbackTarget);
-    releaseObject(gDepthReadbackSurface);
-    releaseObject(gDepthTexture);
-    releaseObject(gLfbSysTexture);
-    releaseObject(gLfbTexture);
+    releaseDefaultPoolResources();
     for (int i = 0; i < 3; ++i) {
         if (gLfbShadow[i] != NULL) {
             VirtualFree(gLfbShadow[i], 0, MEM_RELEASE);

@@ -53,6 +53,10 @@ extern int32_t gTimePeriodSet;    // 1 while the open's timeBeginPeriod(1) is in
 extern int32_t gSplashShown;      // 1 after the first open of the process reached its end
 extern int32_t gDeviceKept;       // 1 when a close in host mode 1 kept gDevice and gD3D
 
+// Releases the colour, depth and read-back surfaces and the frame-buffer textures: every
+// default-pool object, which a Reset needs released (the close releases them too). Objects
+// that other parts create in the default pool join this list.
+void releaseDefaultPoolResources();
 // Releases everything the open made (every pointer tested, released and set NULL), stops the
 // timer, gives the window its style back and shows the cursor again. With keepDevice the
 // device and the Direct3D object stay (host mode 1) and gDeviceKept says so.

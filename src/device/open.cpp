@@ -255,7 +255,10 @@ static int createFrameBufferShadows() {
     fillHalfwords(gLfbShadow[0], bytes, 0x506C);
     fillHalfwords(gLfbShadow[1], bytes, 0x506C);
     memset(gLfbShadow[2], 0xFF, bytes);
+    return createFrameBufferTextures();
+}
 
+int createFrameBufferTextures() {
     uint32_t size = 0;
     uint8_t* image = ddsImageCreate(gGlideWidth, gGlideHeight, 0, &size);
     if (image == NULL) {
@@ -272,12 +275,16 @@ static int createRenderSurfaces() {
         gBlankTexture = NULL;
         return 0;
     }
-    gDevice->SetTexture(0, gBlankTexture);
-    gDevice->SetTexture(1, gBlankTexture);
     if (FAILED(D3DXCreateTexture(gDevice, 32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &gStippleTexture))) {
         gStippleTexture = NULL;
         return 0;
     }
+    return createBaseSurfaces();
+}
+
+int createBaseSurfaces() {
+    gDevice->SetTexture(0, gBlankTexture);
+    gDevice->SetTexture(1, gBlankTexture);
     gDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
     gDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
 

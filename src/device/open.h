@@ -26,6 +26,14 @@ extern const char* const gBaseShaderText[3];
 // the other buffer first, leaving the render buffer bound. Needs a begun scene.
 void clearColorBuffers();
 
+// The base resources in the default pool, made by the open and again after a Reset. The
+// frame-buffer textures come from a zeroed read-write image of the Glide size; the surfaces
+// are the two colour targets, the depth-stencil surface (bound) and the read-back surfaces,
+// after the blank texture is bound to stages 0 and 1 and separate alpha blending and the
+// scissor test are switched on. Each returns 1 when everything was made.
+int createFrameBufferTextures();
+int createBaseSurfaces();
+
 // Internal calls into other parts of the library made by the open.
 void redownloadLostTextures();   // texture records whose Direct3D texture was released
 int splashPluginDrawsFrame();    // 1 when the splash plug-in drew a frame to present

@@ -53,8 +53,11 @@ float clearDepth(uint32_t depth, uint32_t depthBufferMode) {
 // result of Present.
 static HRESULT presentColorBuffer(uint32_t index) {
     IDirect3DSurface9* backBuffer = NULL;
-    if (SUCCEEDED(gDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer != NULL) {
-        gDevice->StretchRect(gBufferSurfaces[index & 1], NULL, backBuffer, NULL, D3DTEXF_NONE);
+    // Between a failed Reset and a successful one the colour buffers are released.
+    IDirect3DSurface9* source = gBufferSurfaces[index & 1];
+    if (source != NULL && SUCCEEDED(gDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) &&
+        backBuffer != NULL) {
+        gDevice->StretchRect(source, NULL, backBuffer, NULL, D3DTEXF_NONE);
         backBuffer->Release();
     }
     return gDevice->Present(NULL, NULL, NULL, NULL);

@@ -1,0 +1,109 @@
+// A lost device for tests, which Wine never produces by itself: the real device is given a
+// copy of its method table in which Present, TestCooperativeLevel, Reset and SetRenderState
+// follow a script, then call through to the real methods. Everything else is the real device.
+#pragma once
+#include <d3d9.h>
+#include <string.h>
+
+struct DeviceSeam {
+    IDirect3DDevice9* device = nullptr;
+    void** realTable = nullptr;
+    void* table[119];
+
+    // The script.
+    int presentsLost = 0;      // Presents that report D3DERR_DEVICELOST (and present nothing)
+    int checksStillLost = 0;   // then TestCooperativeLevel answers D3DERR_DEVICELOST this often,
+                               // and D3DERR_DEVICENOTRESET until a Reset goes through
+    int resetsFailing = 0;     // Resets that fail before one is passed on
+
+    // What happened.
+    bool lost = false;
+    int resetCalls = 0;        // Resets asked for, failed ones included
+    int resets = 0;            // Resets passed on that succeeded
+    int stencilEnableSets = 0; // SetRenderState(D3DRS_STENCILENABLE, ...) calls
+};
+
+inline DeviceSeam& deviceSeam() {
+    static DeviceSeam seam;
+    return seam;
+}
+
+// Slots of the IDirect3DDevice9 method table.
+enum { SEAM_TEST_COOPERATIVE_LEVEL = 3, SEAM_RESET = 16, SEAM_PRESENT = 17, SEAM_SET_RENDER_STATE = 57 };
+
+typedef HRESULT(WINAPI* SeamTestCooperativeLevelFn)(IDirect3DDevice9*);
+typedef HRESULT(WINAPI* SeamResetFn)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*);
+typedef HRESULT(WINAPI* SeamPresentFn)(IDirect3DDevice9*, const RECT*, const RECT*, HWND, const RGNDATA*);
+typedef HRESULT(WINAPI* SeamSetRenderStateFn)(IDirect3DDevice9*, D3DRENDERSTATETYPE, DWORD);
+
+inline HRESULT WINAPI seamTestCooperativeLevel(IDirect3DDevice9* self) {
+    DeviceSeam& s = deviceSeam();
+    if (s.lost) {
+        if (s.checksStillLost > 0) {
+            --s.checksStillLost;
+            return D3DERR_DEVICELOST;
+        }
+        return D3DERR_DEVICENOTRESET;
+    }
+    return ((SeamTestCooperativeLevelFn)s.realTable[SEAM_TEST_COOPERATIVE_LEVEL])(self);
+}
+
+inline HRESULT WINAPI seamReset(IDirect3DDevice9* self, D3DPRESENT_PARAMETERS* pp) {
+    DeviceSeam& s = deviceSeam();
+    ++s.resetCalls;
+    if (s.resetsFailing > 0) {
+        --s.resetsFailing;
+        return D3DERR_DEVICELOST;
+    }
+    const HRESULT hr = ((SeamResetFn)s.realTable[SEAM_RESET])(self, pp);
+    if (SUCCEEDED(hr)) {
+        s.lost = false;
+        ++s.resets;
+    }
+    return hr;
+}
+
+inline HRESULT WINAPI seamPresent(IDirect3DDevice9* self, const RECT* src, const RECT* dst, HWND window,
+                                  const RGNDATA* dirty) {
+    DeviceSeam& s = deviceSeam();
+    if (s.presentsLost > 0) {
+        --s.presentsLost;
+        s.lost = true;
+        return D3DERR_DEVICELOST;
+    }
+    if (s.lost) {
+        return D3DERR_DEVICELOST;
+    }
+    return ((SeamPresentFn)s.realTable[SEAM_PRESENT])(self, src, dst, window, dirty);
+}
+
+inline HRESULT WINAPI seamSetRenderState(IDirect3DDevice9* self, D3DRENDERSTATETYPE state, DWORD value) {
+    DeviceSeam& s = deviceSeam();
+    if (state == D3DRS_STENCILENABLE) {
+        ++s.stencilEnableSets;
+    }
+    return ((SeamSetRenderStateFn)s.realTable[SEAM_SET_RENDER_STATE])(self, state, value);
+}
+
+// Puts the scripted table on the device, with an empty script.
+inline void installDeviceSeam(IDirect3DDevice9* device) {
+    DeviceSeam& s = deviceSeam();
+    s = DeviceSeam();
+    s.device = device;
+    s.realTable = *(void***)device;
+    memcpy(s.table, s.realTable, sizeof(s.table));
+    s.table[SEAM_TEST_COOPERATIVE_LEVEL] = (void*)seamTestCooperativeLevel;
+    s.table[SEAM_RESET] = (void*)seamReset;
+    s.table[SEAM_PRESENT] = (void*)seamPresent;
+    s.table[SEAM_SET_RENDER_STATE] = (void*)seamSetRenderState;
+    *(void***)device = s.table;
+}
+
+// Gives the device its own table back.
+inline void removeDeviceSeam() {
+    DeviceSeam& s = deviceSeam();
+    if (s.device != nullptr) {
+        *(void***)s.device = s.realTable;
+        s.device = nullptr;
+    }
+}
