@@ -12,6 +12,7 @@
 #include "render/raster.h"
 #include "framebuffer/fb_state.h"
 #include "device_seam.h"
+#include "resource_checks.h"
 #include "surface_pixels.h"
 #include "test_window.h"
 #include <gtest/gtest.h>
@@ -103,27 +104,6 @@ static void expectSameDeviceState(const DeviceState& a, const DeviceState& b) {
     EXPECT_EQ(a.softwareVP, b.softwareVP);
 }
 
-static void expectSurface(IDirect3DSurface9* s, UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, const char* what) {
-    ASSERT_NE(s, nullptr) << what;
-    D3DSURFACE_DESC d;
-    ASSERT_EQ(s->GetDesc(&d), D3D_OK) << what;
-    EXPECT_EQ(d.Width, w) << what;
-    EXPECT_EQ(d.Height, h) << what;
-    EXPECT_EQ(d.Format, format) << what;
-    EXPECT_EQ(d.Pool, pool) << what;
-}
-
-static void expectTexture(IDirect3DTexture9* t, DWORD usage, D3DPOOL pool, const char* what) {
-    ASSERT_NE(t, nullptr) << what;
-    D3DSURFACE_DESC d;
-    ASSERT_EQ(t->GetLevelDesc(0, &d), D3D_OK) << what;
-    EXPECT_EQ(d.Width, gGlideWidth) << what;
-    EXPECT_EQ(d.Height, gGlideHeight) << what;
-    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8) << what;
-    EXPECT_EQ(d.Usage, usage) << what;
-    EXPECT_EQ(d.Pool, pool) << what;
-}
-
 // depth: the format the depth mode in force asks for (D24S8 unless a mode switched it).
 static void expectBaseResources(D3DFORMAT depth = D3DFMT_D24S8) {
     const UINT ow = gOutputWidth, oh = gOutputHeight, gw = gGlideWidth, gh = gGlideHeight;
@@ -135,8 +115,8 @@ static void expectBaseResources(D3DFORMAT depth = D3DFMT_D24S8) {
     expectSurface(gDepthReadTarget, ow, oh, D3DFMT_R32F, D3DPOOL_DEFAULT, "depth read target");
     expectSurface(gDepthReadbackSurface, gw, gh, D3DFMT_R32F, D3DPOOL_SYSTEMMEM, "depth read-back surface");
     expectSurface(gDepthReadbackTarget, gw, gh, D3DFMT_R32F, D3DPOOL_DEFAULT, "depth read-back target");
-    expectTexture(gLfbSysTexture, 0, D3DPOOL_SYSTEMMEM, "frame-buffer texture in system memory");
-    expectTexture(gLfbTexture, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, "dynamic frame-buffer texture");
+    expectTexture(gLfbSysTexture, gw, gh, D3DPOOL_SYSTEMMEM, 0, "frame-buffer texture in system memory");
+    expectTexture(gLfbTexture, gw, gh, D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC, "dynamic frame-buffer texture");
     EXPECT_EQ(gDepthFormat, depth);
     IDirect3DSurface9* bound = NULL;
     ASSERT_EQ(gDevice->GetDepthStencilSurface(&bound), D3D_OK);
