@@ -6,6 +6,7 @@
 #include "framebuffer/depth.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
+#include "texture/tex_record.h"
 #include <mmsystem.h>
 #include <string.h>
 
@@ -47,6 +48,7 @@ void releaseDeviceResources(int keepDevice) {
         timeKillEvent(gTimerId);
         gTimerId = 0;
     }
+    texRecordsReleaseTextures();   // the records stay; the next open re-creates their textures
     for (int i = 0; i < SHADER_CACHE_SLOTS; ++i) {
         if (gShaderCache[i].shader != NULL) {
             gShaderCache[i].shader->Release();

@@ -87,105 +87,13 @@ extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat 
     apiLeave();
 }
 
-extern "C" void GLIDE_API grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t sClampMode, GrTextureClampMode_t tClampMode) {
-    apiEnter("grTexClampMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexDetailControl(GrChipID_t tmu, int lodBias, FxU8 detailScale, FxFloat detailMax) {
-    apiEnter("grTexDetailControl()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
-    apiEnter("grTexDownloadMipMap()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexDownloadMipMapLevel(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd, void* data) {
-    apiEnter("grTexDownloadMipMapLevel()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexDownloadMipMapLevelPartial(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd, void* data, int start, int end) {
-    apiEnter("grTexDownloadMipMapLevelPartial()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexDownloadTable(GrTexTable_t type, void* data) {
-    apiEnter("grTexDownloadTable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexDownloadTablePartial(GrTexTable_t type, void* data, int start, int end) {
-    apiEnter("grTexDownloadTablePartial()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minFilterMode, GrTextureFilterMode_t magFilterMode) {
-    apiEnter("grTexFilterMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexLodBiasValue(GrChipID_t tmu, FxFloat bias) {
-    apiEnter("grTexLodBiasValue()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBool lodBlend) {
-    apiEnter("grTexMipMapMode()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexMultibase(GrChipID_t tmu, FxBool enable) {
-    apiEnter("grTexMultibase()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexMultibaseAddress(GrChipID_t tmu, GrTexBaseRange_t range, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
-    apiEnter("grTexMultibaseAddress()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexNCCTable(GrNCCTable_t table) {
-    apiEnter("grTexNCCTable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info) {
-    apiEnter("grTexSource()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
     apiEnter("guGammaCorrectionRGB()");
     apiLeave();
 }
 
 // Internal calls whose owners are not built yet.
-void redownloadLostTextures() {}
-
 int splashPluginDrawsFrame() {
-    return 0;
-}
-
-// Texture records: none is ever stored yet, so no caller reaches a record to ask about.
-IDirect3DBaseTexture9* texRecordBindTexture(const TexRecord* record, int32_t* tmu) {
-    *tmu = 0;
-    return NULL;
-}
-
-// Texture binding state and record queries: no record is ever stored yet, so the draw path
-// never reaches these with one.
-int32_t gTexStateDirty[2];
-int32_t gTexMultibaseLod[2];
-
-TexRecord* texRecordRefreshForDraw(TexRecord* record, int tmu, int32_t* aspect) {
-    *aspect = 0;
-    return record;
-}
-
-int32_t texRecordKeyedTexels(const TexRecord* record) {
     return 0;
 }
 

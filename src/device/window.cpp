@@ -5,7 +5,7 @@
 #include "device/api.h"
 #include "device/device.h"
 #include "glide_exports.h"
-#include "texture/texture_memory.h"
+#include "texture/tex_record.h"
 #include <mmsystem.h>
 
 static HWND gSubclassedHwnd;   // the window glideWindowProc is installed on
@@ -94,9 +94,7 @@ extern "C" void GLIDE_API grGlideShutdown(void) {
         gHostMode = 0;   // so that the device is really released
         grSstWinClose(1);
     }
-    // Texture records exist only once downloads make them; the tables are emptied here.
-    texRecordTableReset();
-    texVariantRingReset();
+    texRecordsDeleteAll();
 }
 
 extern "C" FxBool GLIDE_API grSstWinOpenExt(FxU32 hWnd, GrScreenResolution_t resolution, GrScreenRefresh_t refresh,

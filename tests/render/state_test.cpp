@@ -10,6 +10,7 @@
 #include "render/setter.h"
 #include "render/state.h"
 #include "render/vertex.h"
+#include "texture/tex_record.h"
 #include "texture/texture_memory.h"
 #include "test_device.h"
 #include <d3d9.h>
@@ -324,8 +325,9 @@ protected:
     }
 };
 
-// Any non-null pointer stands for a record: the restore only asks the record for its texture.
-TexRecord* const kRecord = (TexRecord*)&gState;
+// A TMU0 record without a texture: the restore binds NULL to stage 1 for it.
+TexRecord gRecordTmu0;
+TexRecord* const kRecord = &gRecordTmu0;
 
 TEST_F(WithDevice, ReplayReissuesEverySetterUnderForce) {
     expectFullForcedReplay();
