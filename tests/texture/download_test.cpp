@@ -1,0 +1,424 @@
+// Texture records on a real device: what a download makes, the smaller-level and even/odd rules,
+// eviction at its exact boundaries, the freeze rule, the variant ring, hostile arguments, failed
+// texture creation, and the records across close, open and shutdown.
+#include "texture_device.h"
+#include "device/batch.h"
+#include "render/draw.h"
+#include <windows.h>
+
+namespace {
+
+const uint16_t kRed565 = 0xF800, kGreen565 = 0x07E0;
+
+void download565(int tmu, int32_t address, int32_t lod, const std::vector<uint16_t>& texels, int32_t largeLod = -100) {
+    grTexDownloadMipMapLevel(tmu, (FxU32)address, lod, largeLod == -100 ? lod : largeLod, 0, GR_TEXFMT_RGB_565,
+                             GR_MIPMAPLEVELMASK_BOTH, (void*)texels.data());
+}
+
+// A 4 x 4 RGB565 record (32 bytes of texture memory).
+void smallRecord(int32_t address) {
+    download565(0, address, 2, texels16(16, kGreen565));
+}
+
+using Download = TextureDevice;
+
+TEST_F(Download, MakesOneRecordWithTheLevelAndReusesItsTexture) {
+    std::vector<uint16_t> level = texels16(256 * 256, kRed565);
+    level[1] = kGreen565;
+    download565(0, 0, 8, level);
+    TexRecord* r = recordAt(0, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->width, 256u);
+    EXPECT_EQ(r->height, 256u);
+    EXPECT_EQ(r->byteSize, 262144u);
+    EXPECT_EQ(r->lod, 8);
+    EXPECT_EQ(r->format, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(memcmp(texMemory(), level.data(), 131072), 0);
+    const D3DSURFACE_DESC d = levelDesc(r->texture);
+    EXPECT_EQ(d.Width, 256u);
+    EXPECT_EQ(d.Height, 256u);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(d.Pool, D3DPOOL_MANAGED);
+    ASSERT_NE(r->texture, nullptr);
+    EXPECT_EQ(r->texture->GetLevelCount(), 1u);
+    const std::vector<uint32_t> texels = levelTexels(r->texture);
+    ASSERT_EQ(texels.size(), 65536u);
+    EXPECT_EQ(texels[0], 0xFFFF0000u);
+    EXPECT_EQ(texels[1], 0xFF00FF00u);
+
+    IDirect3DTexture9* first = r->texture;
+    download565(0, 0, 8, texels16(256 * 256, kGreen565));
+    EXPECT_EQ(recordAt(0, 0), r);
+    EXPECT_EQ(r->texture, first);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFF00FF00u);
+}
+
+TEST_F(Download, SmallerLevelIsIgnoredAndLargerReplaces) {
+    download565(0, 0, 8, texels16(256 * 256, kRed565));
+    TexRecord* r = recordAt(0, 0);
+    ASSERT_NE(r, nullptr);
+    download565(0, 0, 7, texels16(128 * 128, kGreen565), 8);
+    EXPECT_EQ(r->lod, 8);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFFFF0000u);
+    // Another aspect or large LOD lets the smaller level in.
+    download565(0, 0, 7, texels16(128 * 128, kGreen565), 7);
+    EXPECT_EQ(r->lod, 7);
+    EXPECT_EQ(levelDesc(r->texture).Width, 128u);
+    download565(0, 0, 8, texels16(256 * 256, kRed565), 7);
+    EXPECT_EQ(r->lod, 8);
+    EXPECT_EQ(levelDesc(r->texture).Width, 256u);
+}
+
+TEST_F(Download, MipMapTakesTheLargestLevelAndEvenOddSkipsOne) {
+    std::vector<uint8_t> chain(87384, 0);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i] = (uint8_t)(i * 7 + 3);
+    }
+    GrTexInfo info = {0, 8, 0, GR_TEXFMT_RGB_332, chain.data()};
+    grTexDownloadMipMap(0, 1000, GR_MIPMAPLEVELMASK_BOTH, &info);
+    TexRecord* r = recordAt(0, 1000);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->lod, 8);
+    EXPECT_EQ(r->width, 256u);
+    // LOD 8 under the odd mask holds LOD 7, whose texels start after LOD 8's 65,536 bytes.
+    grTexDownloadMipMapLevel(0, 200000, 8, 8, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_ODD, chain.data());
+    r = recordAt(0, 200000);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->lod, 7);
+    EXPECT_EQ(r->width, 128u);
+    EXPECT_EQ(r->evenOdd, GR_MIPMAPLEVELMASK_ODD);
+    EXPECT_EQ(memcmp(texMemory() + 200000, chain.data() + 65536, 128 * 128), 0);
+    // 6666 palettes are recorded as P8 and switch the table type.
+    grTexDownloadMipMapLevel(0, 300000, 2, 2, 0, GR_TEXFMT_P_8_6666_EXT, GR_MIPMAPLEVELMASK_BOTH, chain.data());
+    ASSERT_NE(recordAt(0, 300000), nullptr);
+    EXPECT_EQ(recordAt(0, 300000)->format, GR_TEXFMT_P_8);
+    EXPECT_EQ(gTexTableType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);
+}
+
+TEST_F(Download, EvictionStopsAtExactBoundaries) {
+    // Cases: records made (in order; a negative address is made stale), then a 256 x 256 RGB565
+    // download at 0 covering addresses 1 to 131,071; which records survive.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> made;
+        std::vector<int32_t> survivors;
+        std::vector<int32_t> removed;
+    };
+    const Case cases[] = {
+        {"inside and on the last byte", {100, 131071, 131072}, {131072}, {100, 131071}},
+        {"a stale record stops the scan", {-50, 100}, {50, 100}, {}},
+        {"a large record is jumped over", {-1, 131071}, {131071}, {100}},   // -1: 256 x 256 at 100
+    };
+    for (const Case& c : cases) {
+        for (int32_t a : c.made) {
+            if (a == -1) {
+                download565(0, 100, 8, texels16(256 * 256, kGreen565));
+            } else {
+                smallRecord(a < 0 ? -a : a);
+                if (a < 0) {
+                    recordAt(0, -a)->stale = 1;
+                }
+            }
+        }
+        download565(0, 0, 8, texels16(256 * 256, kRed565));
+        for (int32_t a : c.survivors) {
+            EXPECT_NE(recordAt(0, a), nullptr) << c.name << ": " << a;
+        }
+        for (int32_t a : c.removed) {
+            EXPECT_EQ(recordAt(0, a), nullptr) << c.name << ": " << a;
+        }
+        EXPECT_NE(recordAt(0, 0), nullptr) << c.name;
+        texRecordsDeleteAll();
+    }
+}
+
+TEST_F(Download, EvictingTheCurrentSourceMovesItToTheNewTexture) {
+    smallRecord(100);
+    GrTexInfo info = {2, 2, 0, GR_TEXFMT_RGB_565, NULL};
+    grTexSource(0, 100, GR_MIPMAPLEVELMASK_BOTH, &info);
+    EXPECT_EQ(gState.texSourceAddress[0], 100);
+    download565(0, 0, 8, texels16(256 * 256, kRed565));
+    EXPECT_EQ(recordAt(0, 100), nullptr);
+    EXPECT_EQ(gState.texSourceAddress[0], 0);
+    IDirect3DBaseTexture9* bound = NULL;
+    gDevice->GetTexture(1, &bound);
+    EXPECT_EQ(bound, (IDirect3DBaseTexture9*)recordAt(0, 0)->texture);
+    if (bound != NULL) {
+        bound->Release();
+    }
+}
+
+// Re-converts the record at TMU0 address 0 as the draw path does when its state changed.
+TexRecord* reconvert() {
+    gTexStateDirty[0] = 1;
+    int32_t aspect = 0;
+    return texRecordRefreshForDraw(recordAt(0, 0), 0, &aspect);
+}
+
+TEST_F(Download, KeyOffOnOffFreezesAKeyed1555Texture) {
+    std::vector<uint16_t> level = texels16(16, 0xFFFF);   // opaque white
+    level[0] = 0x801F;                                    // opaque blue, the key
+    grChromakeyValue(0x0000FF);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_ARGB_1555, GR_MIPMAPLEVELMASK_BOTH, level.data());
+    TexRecord* r = recordAt(0, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(levelTexels(r->texture)[0] >> 24, 0u);   // keyed
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    r = reconvert();
+    EXPECT_EQ(r->chromakeyMode, 0u);
+    EXPECT_EQ(levelTexels(r->texture)[0] >> 24, 0xFFu);
+    EXPECT_EQ(r->frozen, 0);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    r = reconvert();
+    EXPECT_EQ(levelTexels(r->texture)[0] >> 24, 0u);
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    r = reconvert();
+    EXPECT_EQ(r->frozen, 1);
+    EXPECT_EQ(r->redownloadCount, 2u);
+    EXPECT_EQ(levelTexels(r->texture)[0] >> 24, 0u);   // keeps its keyed texels
+    EXPECT_EQ(r->chromakeyMode, 1u);
+    // New texels unfreeze it.
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_ARGB_1555, GR_MIPMAPLEVELMASK_BOTH, level.data());
+    EXPECT_EQ(r->frozen, 0);
+    EXPECT_EQ(r->redownloadCount, 0u);
+    EXPECT_EQ(levelTexels(r->texture)[0] >> 24, 0xFFu);
+}
+
+void setPalette(uint32_t entry0) {
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = 0xFF000000u | (uint32_t)i;
+    }
+    palette[0] = entry0;
+    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+}
+
+TEST_F(Download, PaletteRingGoesAToBToAWithoutConverting) {
+    const std::vector<uint8_t> indexes(16, 0);
+    setPalette(0xFFFF0000u);   // A
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    ASSERT_NE(recordAt(0, 0), nullptr);
+    TexRecord* copyA = gTexVariantRing[0];
+    ASSERT_NE(copyA, nullptr);
+    EXPECT_EQ(copyA->ringCopy, 1);
+    EXPECT_EQ(levelTexels(copyA->texture)[0], 0xFFFF0000u);
+
+    setPalette(0xFF0000FFu);   // B: converted in place, copied into the next slot
+    TexRecord* r = reconvert();
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFF0000FFu);
+    ASSERT_NE(gTexVariantRing[1], nullptr);
+    EXPECT_EQ(gTexVariantRingNext, 2u);
+
+    setPalette(0xFFFF0000u);   // A again: the first copy is found and nothing converts
+    r = reconvert();
+    EXPECT_EQ(r, copyA);
+    EXPECT_EQ(gTexVariantRingNext, 2u);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFFFF0000u);
+    // A second check without a change converts nothing either.
+    EXPECT_EQ(reconvert(), copyA);
+
+    // New texels for the address: every copy of it dies and the table gets its own record.
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    EXPECT_NE(recordAt(0, 0), copyA);
+    EXPECT_EQ(recordAt(0, 0)->ringCopy, 0);
+    EXPECT_EQ(copyA->format, TEX_FORMAT_INVALIDATED);
+    EXPECT_EQ(gTexVariantRing[1]->format, TEX_FORMAT_INVALIDATED);
+    setPalette(0xFF0000FFu);
+    EXPECT_NE(reconvert(), gTexVariantRing[1]);   // a dead copy is never found
+}
+
+TEST_F(Download, RingWrapsAndNeverTakesALiveSlot) {
+    const std::vector<uint8_t> indexes(16, 0);
+    setPalette(0xFF00FF00u);
+    grTexDownloadMipMapLevel(0, 5000, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    TexRecord* live = recordAt(0, 5000);
+    ASSERT_NE(live, nullptr);
+    TexRecord* firstCopy = gTexVariantRing[0];
+    gTexVariantRing[0] = NULL;
+    texRecordDelete(firstCopy);
+
+    // Slot 999 and then slot 0 hold a record the table points at: the copy goes to slot 1.
+    gTexVariantRing[999] = live;
+    gTexVariantRing[0] = live;
+    gTexVariantRingNext = 999;
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    EXPECT_EQ(gTexVariantRing[999], live);   // the live slot was skipped, up to the end: no copy
+    EXPECT_EQ(gTexVariantRingNext, 1000u);
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    EXPECT_EQ(gTexVariantRing[0], live);
+    ASSERT_NE(gTexVariantRing[1], nullptr);
+    EXPECT_EQ(gTexVariantRing[1]->startAddress, 0);
+    EXPECT_EQ(gTexVariantRingNext, 2u);
+    gTexVariantRing[0] = gTexVariantRing[999] = NULL;   // the table owns that record
+}
+
+TEST_F(Download, HostileArgumentsStayInsideTheArrays) {
+    const std::vector<uint32_t> big(2048 * 2048, 0xFF123456u);
+    const struct {
+        const char* name;
+        int tmu;
+        int32_t address, lod, start, end;
+        int made;
+        int64_t flat;
+    } cases[] = {
+        {"LOD 11 at the last address", 0, 49999999, 11, 0, -1, 1, 49999999},
+        {"address past the space", 0, 60000000, 3, 0, -1, 1, 49999999},
+        {"TMU1 past its space", 1, 30000000, 3, 0, -1, 1, 49999999},
+        {"huge end row", 0, 4096, 3, 0, 100000, 1, 4096},
+        {"start row below 0", 0, 8192, 3, -5, 3, 0, 8192},
+        {"start row above the end row", 0, 8192, 3, 5, 3, 0, 8192},
+        {"start row past the level", 0, 8192, 3, 9, -1, 0, 8192},
+        {"end row below -1", 0, 8192, 3, 0, -7, 0, 8192},
+        {"TMU 2", 2, 0, 3, 0, -1, 0, 0},
+        {"TMU -1", -1, 0, 3, 0, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        grTexDownloadMipMapLevelPartial(c.tmu, (FxU32)c.address, c.lod, c.lod, 0, GR_TEXFMT_ARGB_8888, GR_MIPMAPLEVELMASK_BOTH,
+                                        (void*)big.data(), c.start, c.end);
+        EXPECT_EQ(texRecordAt(c.flat) != NULL, c.made != 0) << c.name;
+    }
+    EXPECT_EQ(texMemory()[49999999], 0x56);   // the one byte of the level that fits
+    TexRecord* r = texRecordAt(49999999);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(levelDesc(r->texture).Width, 8u);   // the last download there was LOD 3
+    // In the shared space a TMU1 address outside it is ignored.
+    gTextureUMA = 1;
+    grTexDownloadMipMapLevel(1, 50000000, 3, 3, 0, GR_TEXFMT_ARGB_8888, GR_MIPMAPLEVELMASK_BOTH, (void*)big.data());
+    grTexDownloadMipMapLevel(1, (FxU32)-1, 3, 3, 0, GR_TEXFMT_ARGB_8888, GR_MIPMAPLEVELMASK_BOTH, (void*)big.data());
+    gTextureUMA = 0;
+    EXPECT_EQ(texRecordAt(0), nullptr);
+    // A NULL info does nothing.
+    grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, NULL);
+    EXPECT_EQ(texRecordAt(0), nullptr);
+}
+
+TEST_F(Download, PartialRowsCopyOnlyThoseRows) {
+    std::vector<uint16_t> level = texels16(64 * 64, kRed565);
+    download565(0, 0, 6, level);
+    const std::vector<uint16_t> rows = texels16(64 * 16, kGreen565);
+    grTexDownloadMipMapLevelPartial(0, 0, 6, 6, 0, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_BOTH, (void*)rows.data(), 16, 31);
+    const uint16_t* memory = (const uint16_t*)texMemory();
+    EXPECT_EQ(memory[15 * 64], kRed565);
+    EXPECT_EQ(memory[16 * 64], kGreen565);
+    EXPECT_EQ(memory[31 * 64 + 63], kGreen565);
+    EXPECT_EQ(memory[32 * 64], kRed565);
+    const std::vector<uint32_t> texels = levelTexels(recordAt(0, 0)->texture);
+    EXPECT_EQ(texels[15 * 64], 0xFFFF0000u);
+    EXPECT_EQ(texels[16 * 64], 0xFF00FF00u);
+    EXPECT_EQ(texels[32 * 64], 0xFFFF0000u);
+    // A compressed level takes whole block rows: rows 5 to 6 of a DXT1 level copy block row 1.
+    std::vector<uint8_t> blocks(16 * 16 / 2, 0x11);
+    grTexDownloadMipMapLevel(0, 100000, 4, 4, 0, GR_TEXFMT_ARGB_CMP_DXT1, GR_MIPMAPLEVELMASK_BOTH, blocks.data());
+    std::vector<uint8_t> row(64, 0x22);
+    grTexDownloadMipMapLevelPartial(0, 100000, 4, 4, 0, GR_TEXFMT_ARGB_CMP_DXT1, GR_MIPMAPLEVELMASK_BOTH, row.data(), 5, 6);
+    const uint8_t* bytes = texMemory() + 100000;
+    EXPECT_EQ(bytes[31], 0x11);
+    EXPECT_EQ(bytes[32], 0x22);
+    EXPECT_EQ(bytes[63], 0x22);
+    EXPECT_EQ(bytes[64], 0x11);
+    EXPECT_EQ(levelDesc(recordAt(0, 100000)->texture).Format, D3DFMT_DXT1);
+}
+
+TEST_F(Download, MissingHostTexelsConvertFromTextureMemory) {
+    uint16_t* memory = (uint16_t*)(texMemory() + 40000);
+    for (int i = 0; i < 16; ++i) {
+        memory[i] = kGreen565;
+    }
+    void* const unreadable[] = {NULL, (void*)16};
+    int32_t address = 40000;
+    for (void* data : unreadable) {
+        grTexDownloadMipMapLevel(0, (FxU32)address, 2, 2, 0, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_BOTH, data);
+        TexRecord* r = recordAt(0, address);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(levelTexels(r->texture)[15], 0xFF00FF00u);
+        EXPECT_EQ(memory[0], kGreen565);
+    }
+}
+
+int gCreateCalls;
+IDirect3DTexture9* failingCreate(uint32_t, uint32_t, int32_t) {
+    ++gCreateCalls;
+    return NULL;
+}
+// A texture of another size than asked for.
+IDirect3DTexture9* wrongSizeCreate(uint32_t width, uint32_t height, int32_t format) {
+    ++gCreateCalls;
+    return texCreateRecordTexture(width * 2, height, format);
+}
+
+TEST_F(Download, AFailedCreateLeavesARecordWithoutTextureAndOneAttemptPerSource) {
+    IDirect3DTexture9* (*const seams[])(uint32_t, uint32_t, int32_t) = {failingCreate, wrongSizeCreate};
+    for (auto seam : seams) {
+        gCreateCalls = 0;
+        gTexCreateTexture = seam;
+        std::vector<uint16_t> data = texels16(16, kRed565);
+        GrTexInfo info = {2, 2, 0, GR_TEXFMT_RGB_565, data.data()};
+        grTexSource(0, 700, GR_MIPMAPLEVELMASK_BOTH, &info);   // no record: one download, bound as none
+        EXPECT_EQ(gCreateCalls, 1);
+        TexRecord* r = recordAt(0, 700);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->texture, nullptr);
+        EXPECT_EQ(gState.texSourceAddress[0], 700);
+        IDirect3DBaseTexture9* bound = (IDirect3DBaseTexture9*)1;
+        gDevice->GetTexture(1, &bound);
+        EXPECT_EQ(bound, nullptr);
+        grTexSource(0, 700, GR_MIPMAPLEVELMASK_BOTH, &info);   // the record is there: no new download
+        EXPECT_EQ(gCreateCalls, 1);
+        // The next open makes the texture.
+        gTexCreateTexture = texCreateRecordTexture;
+        grSstWinClose(0);
+        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)textureTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+                  FXTRUE);
+        r = recordAt(0, 700);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(levelTexels(r->texture)[0], 0xFFFF0000u);
+        texRecordsDeleteAll();
+    }
+}
+
+TEST_F(Download, CloseReleasesTexturesOpenRemakesThemShutdownDeletes) {
+    download565(0, 0, 3, texels16(64, kRed565));
+    download565(1, 64, 3, texels16(64, kGreen565));
+    const std::vector<uint8_t> indexes(16, 0);
+    setPalette(0xFFFF0000u);
+    grTexDownloadMipMapLevel(0, 1000, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    setPalette(0xFF0000FFu);
+    grTexDownloadMipMapLevel(0, 2000, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    // Point address 1000 at its ring copy, as a variant hit does.
+    TexRecord* copy = gTexVariantRing[0];
+    ASSERT_NE(copy, nullptr);
+    TexRecord* own = recordAt(0, 1000);
+    texRecordStore(texFlatIndex(0, 1000), copy);
+    texRecordDelete(own);
+
+    grSstWinClose(0);
+    EXPECT_EQ(recordAt(0, 0)->texture, nullptr);
+    EXPECT_EQ(recordAt(1, 64)->texture, nullptr);
+    EXPECT_EQ(copy->texture, nullptr);
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)textureTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    EXPECT_EQ(levelTexels(recordAt(0, 0)->texture)[0], 0xFFFF0000u);
+    EXPECT_EQ(levelTexels(recordAt(1, 64)->texture)[0], 0xFF00FF00u);
+    EXPECT_EQ(recordAt(0, 1000), copy);   // the ring copy became the table's own record
+    EXPECT_EQ(copy->ringCopy, 0);
+    EXPECT_NE(copy->texture, nullptr);
+    EXPECT_NE(recordAt(0, 2000)->texture, nullptr);
+    // The old copies are gone; the two palette textures were copied again as they converted.
+    ASSERT_NE(gTexVariantRing[0], nullptr);
+    ASSERT_NE(gTexVariantRing[1], nullptr);
+    EXPECT_NE(gTexVariantRing[0], copy);
+    EXPECT_EQ(gTexVariantRing[0]->startAddress, 1000);
+    EXPECT_EQ(gTexVariantRing[1]->startAddress, 2000);
+    EXPECT_EQ(gTexVariantRing[2], nullptr);
+    EXPECT_EQ(gTexVariantRingNext, 2u);
+
+    grGlideShutdown();
+    EXPECT_EQ(gDevice, nullptr);
+    EXPECT_EQ(texRecordNextIndex(0), -1);
+    grGlideInit();
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)textureTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+}
+
+}  // namespace
