@@ -13,3 +13,4 @@ testenv_prepare
 cd "$TESTENV_BUILD/bin"
 wine ./bench_triangles.exe "$@"
 wine ./bench_gu3df_fuzz.exe
+wine ./bench_depth.exe
