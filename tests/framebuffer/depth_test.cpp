@@ -12,6 +12,7 @@
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "depth_device.h"
+#include "device_seam.h"
 #include <gtest/gtest.h>
 #include <math.h>
 #include <vector>
@@ -544,6 +545,36 @@ TEST_F(DepthDevice, ValuesReadBackAndWrittenAgainLandAtTheSameDepth) {
         EXPECT_NE(auxValue(0, 0), auxValue(kWidth - 1, kHeight - 1));   // both depths were there
         ASSERT_TRUE(reopen());
     }
+}
+
+TEST_F(DepthDevice, ADeviceResetReleasesTheDepthTextureAndTheNextReadMakesItAgain) {
+    ASSERT_EQ(readBackDepthBuffer(), 1);
+    ASSERT_NE(gDepthTexture, nullptr);
+    installDeviceSeam(gDevice);
+    DeviceSeam& seam = deviceSeam();
+    seam.presentsLost = 1;
+    grBufferSwap(0);
+    ASSERT_EQ(gDeviceLost, 1);
+    // The Reset goes through only when every default-pool object is gone, the depth texture too.
+    drawRect(0, 0, 4, 4, 0.0f, 0);
+    EXPECT_EQ(seam.resets, 1);
+    EXPECT_EQ(gDeviceLost, 0);
+    EXPECT_EQ(gDepthTexture, nullptr);
+    EXPECT_NE(gDepthFormat, kIntz);
+    ASSERT_NE(gBufferSurfaces[2], nullptr);
+    removeDeviceSeam();
+
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grDepthMask(FXTRUE);
+    grDepthBufferFunction(GR_CMP_ALWAYS);
+    ASSERT_EQ(readBackDepthBuffer(), 1);
+    EXPECT_EQ(gDepthFormat, kIntz);
+    ASSERT_NE(gDepthTexture, nullptr);
+    grBufferClear(0, 0, 0xFFFF);
+    drawRect(0, 0, kWidth, kHeight, 16384.0f, 0x00FF00);
+    ASSERT_EQ(readBackDepthBuffer(), 1);
+    uint32_t first = 0;
+    EXPECT_EQ(countOutside(0, kWidth, 0x3FFF, 0x4001, &first), 0) << std::hex << first;
 }
 
 }  // namespace
