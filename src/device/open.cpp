@@ -13,6 +13,7 @@
 #include "device/query.h"
 #include "device/window.h"
 #include "framebuffer/fb_state.h"
+#include "framebuffer/lfb.h"
 #include "glide_exports.h"
 #include "render/draw.h"
 #include "render/shader_asm.h"
@@ -128,6 +129,7 @@ static void resetPerDeviceGlobals() {
     gTBufferMask = 0xF;
     gTBufferActive = 0;
     memset(gBufferDirty, 0, sizeof(gBufferDirty));
+    resetLfbState();
     resetRasterGlobals();
 }
 

@@ -33,50 +33,6 @@ extern "C" void GLIDE_API grDrawVertexArrayContiguous(FxU32 mode, FxU32 count, v
     apiLeave();
 }
 
-extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
-    apiEnter("grLfbConstantAlpha()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grLfbConstantDepth(FxU32 depth) {
-    apiEnter("grLfbConstantDepth()");
-    apiLeave();
-}
-
-extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, GrOriginLocation_t origin, FxBool pixelPipeline, GrLfbInfo_t* info) {
-    apiEnter("grLfbLock()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" FxBool GLIDE_API grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x, FxU32 src_y, FxU32 src_width, FxU32 src_height, FxU32 dst_stride, void* dst_data) {
-    apiEnter("grLfbReadRegion()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" FxBool GLIDE_API grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
-    apiEnter("grLfbUnlock()");
-    apiLeave();
-    return 0;
-}
-
-extern "C" void GLIDE_API grLfbWriteColorFormat(GrColorFormat_t colorFormat) {
-    apiEnter("grLfbWriteColorFormat()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grLfbWriteColorSwizzle(FxBool swizzleBytes, FxBool swapWords) {
-    apiEnter("grLfbWriteColorSwizzle()");
-    apiLeave();
-}
-
-extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU32 dst_y, GrLfbSrcFmt_t src_format, FxU32 src_width, FxU32 src_height, FxBool pixelPipeline, FxI32 src_stride, void* src_data) {
-    apiEnter("grLfbWriteRegion()");
-    apiLeave();
-    return 0;
-}
-
 extern "C" void GLIDE_API grLoadGammaTable(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
     apiEnter("grLoadGammaTable()");
     apiLeave();
@@ -105,11 +61,6 @@ extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
 
 extern "C" void GLIDE_API grGetGammaTableExt(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
     apiEnter("grGetGammaTableExt()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grLfbConstantStencilExt(GrStencil_t value) {
-    apiEnter("grLfbConstantStencilExt()");
     apiLeave();
 }
 

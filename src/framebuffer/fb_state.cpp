@@ -6,7 +6,3 @@ int32_t gRenderToTexture;
 int32_t gFramePending;
 int32_t gTBufferActive;
 uint32_t gTBufferMask = 0xF;
-
-void flushPendingLfbWrites() {
-    // Frame-buffer writes are drawn when they are unlocked: nothing waits here yet.
-}

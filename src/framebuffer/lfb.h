@@ -1,0 +1,86 @@
+// Linear-frame-buffer access: the lock bookkeeping around the write-watched shadows, the
+// read-back of a colour buffer, the conversion of written shadow pixels into the overlay
+// texture and the overlay pass that draws them, shared by the locks and the region calls.
+#pragma once
+#include <d3d9.h>
+#include <stdint.h>
+
+enum : uint16_t { LFB_UNTOUCHED_KEY = 0x506C };   // a colour shadow pixel the host did not write
+
+// Lock bookkeeping (reset by the open through resetLfbState).
+extern int32_t gLfbLocked;          // 1 while a lock is held (a flag, not a count)
+extern uint32_t gLfbLastLockType;   // type and buffer of the outermost lock
+extern uint32_t gLfbLastLockBuffer;
+extern int32_t gLfbWritesPending;   // a back-buffer write unlock waits to be drawn
+extern int32_t gLfbAutoUnlocking;   // 1: back-buffer write unlocks are drawn at once
+extern int32_t gLfbSkipRekey;       // 1: the next write lock keeps the shadow as it is
+extern int32_t gLfbReadAgain;       // 1: the next colour read lock reads back even a clean buffer
+// The colour surface index whose pixels gReadbackSurface holds, -1 when none (set to -1 whenever
+// the read-back surface is made again).
+extern int32_t gReadbackHolds;
+
+// The write-back's constants and pixel order (grLfbConstantAlpha, grLfbConstantDepth,
+// grLfbWriteColorFormat).
+extern uint8_t gLfbConstantAlpha;
+extern uint16_t gLfbConstantDepth;
+extern uint32_t gLfbWriteColorFormat;
+
+// The frame-buffer state every open starts from.
+void resetLfbState();
+
+// The colour surface index of a Glide buffer: front is the back buffer's partner, every other
+// number the back buffer.
+uint32_t lfbSurfaceIndex(uint32_t buffer);
+
+// The bytes one pixel of a resolved write mode takes in a shadow: 4 for 888, 8888 and the three
+// _DEPTH modes, 3 for ZA16 on the aux buffer in 24-bit depth mode, else 2.
+uint32_t lfbPixelBytes(uint32_t writeMode, uint32_t buffer);
+
+// Every page of a shadow written since tracking was last re-armed, in ascending order; the list
+// stays valid until the next query. Returns 0 when the query failed (no pages then).
+struct WrittenPages {
+    void** page;
+    uint32_t count;
+    uint32_t pageBytes;
+};
+int lfbWrittenPages(void* shadow, WrittenPages* written);
+
+// Copies a colour render target, scaled down to Glide size, into gReadbackSurface. Returns 1
+// when the surface now holds it (gReadbackHolds = s), 0 after a failure (message shown).
+int readBackToSurface(uint32_t s, const char* caller);
+// 565 from an A8R8G8B8 pixel, by truncation.
+inline uint16_t rgb565FromArgb(uint32_t argb) {
+    return (uint16_t)(((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu));
+}
+
+// The rules a write-back converts by, taken from the recorded lock and the state.
+struct LfbConvertRules {
+    uint32_t writeMode;        // recorded write mode
+    uint8_t pixelPipeline;     // recorded pixel-pipeline flag
+    uint8_t chroma;            // chroma keying on
+    uint8_t chromaRgb[3];      // key as expanded r, g, b
+    uint8_t constantAlpha;
+    uint8_t rgbaOrder;         // 8888 pixels are R, G, B, A from the top byte down (colour format RGBA)
+};
+LfbConvertRules lfbConvertRulesNow();
+// Converts count shadow pixels, step bytes apart, into A8R8G8B8 texels. A pixel that is the key,
+// fails the chroma test or is skipped by its alpha bit leaves its texel as it was.
+void convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t step, uint32_t count, uint32_t* dst);
+
+// Expands 5- and 6-bit fields to 8 bits by repeating their top bits.
+inline uint32_t expand5(uint32_t c) { return (c << 3) | (c >> 2); }
+inline uint32_t expand6(uint32_t c) { return (c << 2) | (c >> 4); }
+
+// Draws gLfbTexture over colour render target s as a full-buffer quad. pixelPipeline 0 draws
+// opaque texels over everything (no blend of the host's, no depth test, no fog); non-zero keeps
+// the host's blend, depth and fog states, at the constant depth when 1. depthWrite also keeps
+// the depth test on, so passing texels write depth 0. Skipped while the device is not usable.
+void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite);
+// Sets every texel of rows [top, bottom) of gLfbSysTexture back to 0.
+void clearLfbTextureRows(uint32_t top, uint32_t bottom);
+
+// Draws back-buffer writes still pending now, even inside a held lock (a read or re-key of the
+// shadow that would lose them comes next). gLfbLocked is left as it was.
+void drawPendingLfbWrites();
+// 1 when the device and the frame-buffer resources exist and the device can draw.
+int lfbDeviceUsable();
