@@ -38,21 +38,12 @@ extern "C" void GLIDE_API grLoadGammaTable(FxU32 nentries, FxU32* red, FxU32* gr
     apiLeave();
 }
 
-extern "C" void GLIDE_API grSplash(FxFloat x, FxFloat y, FxFloat width, FxFloat height, FxU32 frame) {
-    apiEnter("grSplash()");
-    apiLeave();
-}
-
 extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
     apiEnter("guGammaCorrectionRGB()");
     apiLeave();
 }
 
 // Internal calls whose owners are not built yet.
-int splashPluginDrawsFrame() {
-    return 0;
-}
-
 // Extensions whose behaviour is not built yet: the quiet answer, under the lock.
 extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
     apiEnter("grAuxBufferExt()");

@@ -6,6 +6,7 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "device/splash.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/color.h"
@@ -107,6 +108,9 @@ extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
     }
     flushPendingLfbWrites();
     flushTriangleBatch();
+    if (gShamelessPlug == 1) {
+        drawSplashPlug();
+    }
 
     int32_t interval = (int32_t)swapInterval;
     if (gLastSwapTime == 0) {
