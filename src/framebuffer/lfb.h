@@ -64,18 +64,22 @@ struct LfbConvertRules {
 };
 LfbConvertRules lfbConvertRulesNow();
 // Converts count shadow pixels, step bytes apart, into A8R8G8B8 texels. A pixel that is the key,
-// fails the chroma test or is skipped by its alpha bit leaves its texel as it was.
-void convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t step, uint32_t count, uint32_t* dst);
+// fails the chroma test or is skipped by its alpha bit leaves its texel as it was. Returns one
+// past the last texel written (0 when none) and puts the first one's index in *first.
+uint32_t convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t step, uint32_t count,
+                          uint32_t* dst, uint32_t* first);
 
 // Expands 5- and 6-bit fields to 8 bits by repeating their top bits.
 inline uint32_t expand5(uint32_t c) { return (c << 3) | (c >> 2); }
 inline uint32_t expand6(uint32_t c) { return (c << 2) | (c >> 4); }
 
-// Draws gLfbTexture over colour render target s as a full-buffer quad. pixelPipeline 0 draws
-// opaque texels over everything (no blend of the host's, no depth test, no fog); non-zero keeps
-// the host's blend, depth and fog states, at the constant depth when 1. depthWrite also keeps
-// the depth test on, so passing texels write depth 0. Skipped while the device is not usable.
-void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite);
+// Draws gLfbTexture over colour render target s, as the full-buffer quad would but covering only
+// the band of Glide pixels that can hold texels (every other texel is 0 and fails the alpha
+// test, so the picture is the same). pixelPipeline 0 draws opaque texels over everything (no
+// blend of the host's, no depth test, no fog); non-zero keeps the host's blend, depth and fog
+// states, at the constant depth when 1. depthWrite also keeps the depth test on, so passing
+// texels write depth 0. The quad is skipped while the device is not usable.
+void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite, const RECT* band);
 // Sets every texel of rows [top, bottom) of gLfbSysTexture back to 0.
 void clearLfbTextureRows(uint32_t top, uint32_t bottom);
 

@@ -200,7 +200,8 @@ extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x,
     gDevice->UpdateTexture(gLfbSysTexture, gLfbTexture);
     const int depthFormat = src_format == GR_LFB_SRC_FMT_565_DEPTH || src_format == GR_LFB_SRC_FMT_555_DEPTH ||
                             src_format == GR_LFB_SRC_FMT_1555_DEPTH;
-    drawLfbOverlay(s, 0, depthFormat);
+    const RECT drawn = {(LONG)dst_x, (LONG)dst_y, (LONG)(dst_x + width), (LONG)(dst_y + height)};
+    drawLfbOverlay(s, 0, depthFormat, &drawn);
     clearLfbTextureRows(dst_y, dst_y + height);
     if (b == GR_BUFFER_FRONTBUFFER) {
         gFramePending = 1;

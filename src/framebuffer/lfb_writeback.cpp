@@ -35,7 +35,9 @@ LfbConvertRules lfbConvertRulesNow() {
 enum PixelLayout { LAYOUT_565, LAYOUT_555, LAYOUT_888, LAYOUT_8888 };
 enum AlphaRule { ALPHA_OPAQUE, ALPHA_CONSTANT, ALPHA_BIT15, ALPHA_PIXEL, ALPHA_NONE_PASS };
 
-void convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t step, uint32_t count, uint32_t* dst) {
+uint32_t convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t step, uint32_t count,
+                          uint32_t* dst, uint32_t* first) {
+    *first = count;
     PixelLayout layout = LAYOUT_565;
     switch (rules->writeMode) {
     case GR_LFBWRITEMODE_555:
@@ -77,8 +79,9 @@ void convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t
         }
     }
     if (alpha == ALPHA_NONE_PASS) {
-        return;
+        return 0;
     }
+    uint32_t lo = count, end = 0;
     const uint32_t constantAlpha = (uint32_t)rules->constantAlpha << 24;
     const uint32_t key = (uint32_t)rules->chromaRgb[0] << 16 | (uint32_t)rules->chromaRgb[1] << 8 | rules->chromaRgb[2];
     for (uint32_t i = 0; i < count; ++i, src += step) {
@@ -128,7 +131,11 @@ void convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint32_t
             break;
         }
         dst[i] = a | rgb;
+        lo = i < lo ? i : lo;
+        end = i + 1;
     }
+    *first = lo;
+    return end;
 }
 
 void clearLfbTextureRows(uint32_t top, uint32_t bottom) {
@@ -146,7 +153,7 @@ void clearLfbTextureRows(uint32_t top, uint32_t bottom) {
     gLfbSysTexture->UnlockRect(0);
 }
 
-void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite) {
+void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite, const RECT* band) {
     PassState pass;
     passBegin(&pass);
     passRenderTarget(&pass, gBufferSurfaces[s & 1]);
@@ -179,11 +186,16 @@ void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite) {
     }
     if (gDevice->TestCooperativeLevel() == D3D_OK) {
         passTexture(&pass, 0, gLfbTexture);
-        const float l = (float)gOffsetX - 0.5f, t = (float)gOffsetY - 0.5f;
-        const float r = (float)gOffsetX + (float)gGlideWidth * gScaleX - 0.5f;
-        const float b = (float)gOffsetY + (float)gGlideHeight * gScaleY - 0.5f;
+        // The full quad's mapping from Glide pixels to the output, cut to the band.
+        const float w = (float)gGlideWidth, h = (float)gGlideHeight;
+        const float l = (float)gOffsetX + (float)band->left * gScaleX - 0.5f;
+        const float t = (float)gOffsetY + (float)band->top * gScaleY - 0.5f;
+        const float r = (float)gOffsetX + (float)band->right * gScaleX - 0.5f;
+        const float b = (float)gOffsetY + (float)band->bottom * gScaleY - 0.5f;
+        const float u0 = (float)band->left / w, v0 = (float)band->top / h;
+        const float u1 = (float)band->right / w, v1 = (float)band->bottom / h;
         const float z = pixelPipeline == 1 ? (float)gLfbConstantDepth / 65536.0f : 0.0f;
-        const float corner[4][4] = {{l, t, 0, 0}, {r, t, 1, 0}, {l, b, 0, 1}, {r, b, 1, 1}};
+        const float corner[4][4] = {{l, t, u0, v0}, {r, t, u1, v0}, {l, b, u0, v1}, {r, b, u1, v1}};
         const int order[6] = {0, 1, 2, 1, 3, 2};
         DeviceVertex quad[6];
         memset(quad, 0, sizeof(quad));
@@ -247,6 +259,7 @@ static int writeBackColorBuffer(uint32_t buffer) {
         return 0;
     }
     const LfbConvertRules rules = lfbConvertRulesNow();
+    uint32_t columnLo = w, columnHi = 0;   // the columns that received texels
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t offset = (uint64_t)((const uint8_t*)pages[i] - shadow);
         uint64_t p = (offset + bpp - 1) / bpp;
@@ -260,13 +273,21 @@ static int writeBackColorBuffer(uint32_t buffer) {
             const uint32_t n = left < w - column ? (uint32_t)left : w - column;
             const uint32_t texRow = flip ? h - 1 - row : row;
             uint32_t* dst = (uint32_t*)((uint8_t*)locked.pBits + (size_t)(texRow - top) * locked.Pitch) + column;
-            convertLfbPixels(&rules, shadow + p * bpp, bpp, n, dst);
+            uint32_t firstWritten = 0;
+            const uint32_t endWritten = convertLfbPixels(&rules, shadow + p * bpp, bpp, n, dst, &firstWritten);
+            if (endWritten > 0) {
+                columnLo = column + firstWritten < columnLo ? column + firstWritten : columnLo;
+                columnHi = column + endWritten > columnHi ? column + endWritten : columnHi;
+            }
             p += n;
         }
     }
     gLfbSysTexture->UnlockRect(0);
     gDevice->UpdateTexture(gLfbSysTexture, gLfbTexture);
-    drawLfbOverlay(s, gState.lfbPixelPipeline, 0);
+    if (columnHi > columnLo) {
+        const RECT drawn = {(LONG)columnLo, (LONG)top, (LONG)columnHi, (LONG)bottom};
+        drawLfbOverlay(s, gState.lfbPixelPipeline, 0, &drawn);
+    }
     clearLfbTextureRows(top, bottom);
     if (buffer == GR_BUFFER_FRONTBUFFER) {
         gFramePending = 1;

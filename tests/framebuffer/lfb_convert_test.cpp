@@ -83,8 +83,10 @@ TEST(LfbConvert, EveryWriteModeWithAndWithoutThePixelPipeline) {
         rules.chromaRgb[1] = wide ? 0x22 : 0x00;
         rules.chromaRgb[2] = wide ? 0x11 : 0x00;
         rules.constantAlpha = 0x80;
-        uint32_t texel = kUntouched;
-        convertLfbPixels(&rules, c.bytes, 4, 1, &texel);
+        uint32_t texel = kUntouched, first = 7;
+        const uint32_t end = convertLfbPixels(&rules, c.bytes, 4, 1, &texel, &first);
+        EXPECT_EQ(end, c.expected == kSkip ? 0u : 1u);
+        EXPECT_EQ(first, c.expected == kSkip ? 1u : 0u);
         EXPECT_EQ(texel, c.expected) << "mode " << c.mode << " pipeline " << (int)c.pipeline << " rgba "
                                      << (int)c.rgbaOrder << " chroma " << (int)c.chroma << " bytes " << std::hex
                                      << (int)c.bytes[0] << " " << (int)c.bytes[1];
@@ -96,8 +98,11 @@ TEST(LfbConvert, PixelsAreStepBytesApartAndSkippedOnesKeepTheirTexel) {
     memset(&rules, 0, sizeof(rules));
     rules.writeMode = GR_LFBWRITEMODE_565;
     const uint16_t row[4] = {0xF800, 0x506C, 0x001F, 0x07E0};
-    uint32_t texels[4] = {1, 2, 3, 4};
-    convertLfbPixels(&rules, (const uint8_t*)row, 2, 4, texels);
+    uint32_t texels[4] = {1, 2, 3, 4}, first = 9;
+    EXPECT_EQ(convertLfbPixels(&rules, (const uint8_t*)row, 2, 4, texels, &first), 4u);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(convertLfbPixels(&rules, (const uint8_t*)(row + 1), 2, 2, texels + 1, &first), 2u);
+    EXPECT_EQ(first, 1u) << "the key at the start is not counted";
     EXPECT_EQ(texels[0], 0xFFFF0000u);
     EXPECT_EQ(texels[1], 2u);
     EXPECT_EQ(texels[2], 0xFF0000FFu);
