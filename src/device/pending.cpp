@@ -33,25 +33,9 @@ extern "C" void GLIDE_API grDrawVertexArrayContiguous(FxU32 mode, FxU32 count, v
     apiLeave();
 }
 
-extern "C" void GLIDE_API grLoadGammaTable(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
-    apiEnter("grLoadGammaTable()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API guGammaCorrectionRGB(FxFloat red, FxFloat green, FxFloat blue) {
-    apiEnter("guGammaCorrectionRGB()");
-    apiLeave();
-}
-
-// Internal calls whose owners are not built yet.
 // Extensions whose behaviour is not built yet: the quiet answer, under the lock.
 extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
     apiEnter("grAuxBufferExt()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grGetGammaTableExt(FxU32 nentries, FxU32* red, FxU32* green, FxU32* blue) {
-    apiEnter("grGetGammaTableExt()");
     apiLeave();
 }
 

@@ -6,6 +6,7 @@
 #include "device/present.h"
 #include "device/query.h"
 #include "glide_exports.h"
+#include "device_seam.h"
 #include "test_window.h"
 #include <gtest/gtest.h>
 #include <d3d9.h>
@@ -190,12 +191,14 @@ TEST_F(EnableSwitches, StencilModeNeedsADeviceAndTheOpenResetsTheSwitches) {
     grEnable(GR_STENCIL_MODE_EXT);
     EXPECT_EQ(gStencilEnabled, 1);
     EXPECT_EQ(stencilState(), (DWORD)TRUE);
-    // The shadow is what the device holds: a second enable finds it set and leaves it.
-    gDevice->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    // The shadow says what the device holds: a second enable sets nothing, nor a second disable.
+    installDeviceSeam(gDevice);
     grEnable(GR_STENCIL_MODE_EXT);
-    EXPECT_EQ(stencilState(), (DWORD)FALSE);
-    gDevice->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    EXPECT_EQ(deviceSeam().stencilEnableSets, 0);
     grDisable(GR_STENCIL_MODE_EXT);
+    grDisable(GR_STENCIL_MODE_EXT);
+    EXPECT_EQ(deviceSeam().stencilEnableSets, 1);
+    removeDeviceSeam();
     EXPECT_EQ(gStencilEnabled, 0);
     EXPECT_EQ(stencilState(), (DWORD)FALSE);
 

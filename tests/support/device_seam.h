@@ -1,6 +1,8 @@
-// A lost device for tests, which Wine never produces by itself: the real device is given a
-// copy of its method table in which Present, TestCooperativeLevel, Reset and SetRenderState
-// follow a script, then call through to the real methods. Everything else is the real device.
+// What Wine never produces by itself, for tests: a lost device, and a display that keeps the
+// gamma ramp it was given (under Xvfb a windowed device reads none back). The real device is
+// given a copy of its method table in which Present, TestCooperativeLevel, Reset,
+// SetRenderState and the gamma calls follow a script, then call through to the real methods.
+// Everything else is the real device.
 #pragma once
 #include <d3d9.h>
 #include <string.h>
@@ -21,6 +23,8 @@ struct DeviceSeam {
     int resetCalls = 0;        // Resets asked for, failed ones included
     int resets = 0;            // Resets passed on that succeeded
     int stencilEnableSets = 0; // SetRenderState(D3DRS_STENCILENABLE, ...) calls
+    int gammaRampsSet = 0;     // SetGammaRamp calls; the last ramp is what GetGammaRamp gives
+    D3DGAMMARAMP gammaRamp;
 };
 
 inline DeviceSeam& deviceSeam() {
@@ -29,12 +33,39 @@ inline DeviceSeam& deviceSeam() {
 }
 
 // Slots of the IDirect3DDevice9 method table.
-enum { SEAM_TEST_COOPERATIVE_LEVEL = 3, SEAM_RESET = 16, SEAM_PRESENT = 17, SEAM_SET_RENDER_STATE = 57 };
+enum {
+    SEAM_TEST_COOPERATIVE_LEVEL = 3,
+    SEAM_RESET = 16,
+    SEAM_PRESENT = 17,
+    SEAM_SET_GAMMA_RAMP = 21,
+    SEAM_GET_GAMMA_RAMP = 22,
+    SEAM_SET_RENDER_STATE = 57,
+};
 
 typedef HRESULT(WINAPI* SeamTestCooperativeLevelFn)(IDirect3DDevice9*);
 typedef HRESULT(WINAPI* SeamResetFn)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*);
 typedef HRESULT(WINAPI* SeamPresentFn)(IDirect3DDevice9*, const RECT*, const RECT*, HWND, const RGNDATA*);
 typedef HRESULT(WINAPI* SeamSetRenderStateFn)(IDirect3DDevice9*, D3DRENDERSTATETYPE, DWORD);
+typedef void(WINAPI* SeamSetGammaRampFn)(IDirect3DDevice9*, UINT, DWORD, const D3DGAMMARAMP*);
+typedef void(WINAPI* SeamGetGammaRampFn)(IDirect3DDevice9*, UINT, D3DGAMMARAMP*);
+
+inline void WINAPI seamSetGammaRamp(IDirect3DDevice9* self, UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) {
+    DeviceSeam& s = deviceSeam();
+    if (swapChain == 0 && ramp != nullptr) {
+        ++s.gammaRampsSet;
+        s.gammaRamp = *ramp;
+    }
+    ((SeamSetGammaRampFn)s.realTable[SEAM_SET_GAMMA_RAMP])(self, swapChain, flags, ramp);
+}
+
+inline void WINAPI seamGetGammaRamp(IDirect3DDevice9* self, UINT swapChain, D3DGAMMARAMP* ramp) {
+    DeviceSeam& s = deviceSeam();
+    if (swapChain == 0 && ramp != nullptr && s.gammaRampsSet > 0) {
+        *ramp = s.gammaRamp;
+        return;
+    }
+    ((SeamGetGammaRampFn)s.realTable[SEAM_GET_GAMMA_RAMP])(self, swapChain, ramp);
+}
 
 inline HRESULT WINAPI seamTestCooperativeLevel(IDirect3DDevice9* self) {
     DeviceSeam& s = deviceSeam();
@@ -96,6 +127,8 @@ inline void installDeviceSeam(IDirect3DDevice9* device) {
     s.table[SEAM_RESET] = (void*)seamReset;
     s.table[SEAM_PRESENT] = (void*)seamPresent;
     s.table[SEAM_SET_RENDER_STATE] = (void*)seamSetRenderState;
+    s.table[SEAM_SET_GAMMA_RAMP] = (void*)seamSetGammaRamp;
+    s.table[SEAM_GET_GAMMA_RAMP] = (void*)seamGetGammaRamp;
     *(void***)device = s.table;
 }
 
