@@ -1,0 +1,200 @@
+// Depth through the aux buffer and the extended clear, driven through the DLL's exports as a
+// game does: aux read locks see drawn depth (after the first, which sees an empty buffer), aux
+// write locks put depth where later triangles test against it, grBufferClearExt clears depth.
+#include "glide_dll.h"
+#include "test_window.h"
+#include <string.h>
+
+namespace {
+
+typedef void(GLIDE_API* VoidProc)(void);
+typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
+                                             GrOriginLocation_t, int, int);
+typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
+typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
+typedef void(GLIDE_API* DrawTriangleProc)(const void*, const void*, const void*);
+typedef void(GLIDE_API* OneArgProc)(FxU32);
+typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
+typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
+typedef void(GLIDE_API* ClearExtProc)(GrColor_t, GrAlpha_t, FxU32, GrStencil_t);
+typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
+typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
+typedef GrProc(GLIDE_API* GetProcProc)(char*);
+
+const uint32_t kW = 640, kH = 480;
+
+struct Vertex {
+    float x, y, z, r, g, b, a;
+};
+
+HWND window() {
+    static HWND w = createTestWindow("ApiDepthWnd", "depth", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
+    return w;
+}
+
+class ApiDepth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init = glideProc<VoidProc>("_grGlideInit@0");
+        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
+        close = glideProc<WinCloseProc>("_grSstWinClose@4");
+        layout = glideProc<LayoutProc>("_grVertexLayout@12");
+        draw = glideProc<DrawTriangleProc>("_grDrawTriangle@12");
+        depthMode = glideProc<OneArgProc>("_grDepthBufferMode@4");
+        depthMask = glideProc<OneArgProc>("_grDepthMask@4");
+        depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
+        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
+        clear = glideProc<ClearProc>("_grBufferClear@12");
+        lock = glideProc<LockProc>("_grLfbLock@24");
+        unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
+        getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
+        ASSERT_TRUE(init && open && close && layout && draw && depthMode && depthMask && depthFunction &&
+                    colorCombine && clear && lock && unlock && getProc);
+        ASSERT_NE(window(), (HWND)NULL);
+        init();
+        context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+        ASSERT_NE(context, 0u);
+        layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
+        layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
+        layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
+        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
+                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        depthMode(GR_DEPTHBUFFER_ZBUFFER);
+        depthMask(FXTRUE);
+        depthFunction(GR_CMP_ALWAYS);
+    }
+    void TearDown() override {
+        if (close != nullptr) {
+            close(context);
+        }
+    }
+    void drawRect(float x0, float x1, float z, float r, float g, float b) {
+        Vertex a = {x0, 0, z, r, g, b, 255}, c = {x1, 0, z, r, g, b, 255};
+        Vertex d = {x1, (float)kH, z, r, g, b, 255}, e = {x0, (float)kH, z, r, g, b, 255};
+        draw(&a, &c, &d);
+        draw(&a, &d, &e);
+    }
+    // Reads the aux buffer through a read lock; false when the lock fails.
+    bool readAux(GrLfbInfo_t* info) {
+        memset(info, 0, sizeof(*info));
+        info->size = sizeof(*info);
+        if (!lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_UPPER_LEFT, FXFALSE, info)) {
+            return false;
+        }
+        return unlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER) == FXTRUE && info->lfbPtr != NULL;
+    }
+    // A triangle that draws nothing still marks the depth buffer changed, so that the next aux
+    // read fetches it (a clear does not).
+    void markDepthChanged() {
+        depthFunction(GR_CMP_NEVER);
+        drawRect(0, 8, 0.0f, 0, 0, 0);
+        depthFunction(GR_CMP_ALWAYS);
+    }
+    // The first read of changed depth turns the depth buffer into a readable one, which starts
+    // empty: what was drawn before is gone.
+    bool switchDepthBuffer() {
+        GrLfbInfo_t info;
+        markDepthChanged();
+        return readAux(&info) && at(info, 0, 0) == 0xFFFF;
+    }
+    static uint16_t at(const GrLfbInfo_t& info, uint32_t x, uint32_t y) {
+        return ((const uint16_t*)((const uint8_t*)info.lfbPtr + y * info.strideInBytes))[x];
+    }
+    // The number of pixels of the columns whose value lies outside [lo, hi].
+    static int countOutside(const GrLfbInfo_t& info, uint32_t x0, uint32_t x1, uint16_t lo, uint16_t hi) {
+        int wrong = 0;
+        for (uint32_t y = 0; y < kH; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint16_t v = at(info, x, y);
+                wrong += v < lo || v > hi;
+            }
+        }
+        return wrong;
+    }
+
+    VoidProc init = nullptr;
+    WinOpenProc open = nullptr;
+    WinCloseProc close = nullptr;
+    LayoutProc layout = nullptr;
+    DrawTriangleProc draw = nullptr;
+    OneArgProc depthMode = nullptr, depthMask = nullptr, depthFunction = nullptr;
+    CombineProc colorCombine = nullptr;
+    ClearProc clear = nullptr;
+    LockProc lock = nullptr;
+    UnlockProc unlock = nullptr;
+    GetProcProc getProc = nullptr;
+    GrContext_t context = 0;
+};
+
+TEST_F(ApiDepth, AuxReadLocksSeeTheDrawnDepth) {
+    clear(0, 0, 0x2000);
+    drawRect(0, kW, 12345.0f, 255, 0, 0);
+    GrLfbInfo_t info;
+    // The first read turns the depth buffer into a readable one, which starts empty (far).
+    ASSERT_TRUE(readAux(&info));
+    EXPECT_EQ(info.writeMode, GR_LFBWRITEMODE_ZA16);
+    EXPECT_EQ(info.strideInBytes, 2 * kW);
+    EXPECT_EQ(countOutside(info, 0, kW, 0xFFFF, 0xFFFF), 0);
+
+    clear(0, 0, 0xFFFF);
+    drawRect(0, kW / 2, 32768.0f, 0, 255, 0);
+    ASSERT_TRUE(readAux(&info));
+    EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0);
+    EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0);
+}
+
+TEST_F(ApiDepth, NearDepthWrittenOnTheLeftHidesAFarTriangleThere) {
+    ASSERT_TRUE(switchDepthBuffer());
+    clear(0x000040, 0, 0);
+    GrLfbInfo_t info;
+    memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+    ASSERT_NE(info.lfbPtr, nullptr);
+    ASSERT_EQ(info.strideInBytes, 2 * kW);
+    for (uint32_t y = 0; y < kH; ++y) {
+        uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
+        for (uint32_t x = 0; x < kW; ++x) {
+            row[x] = x < kW / 2 ? 0x1000 : 0xFFFF;
+        }
+    }
+    ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
+    depthFunction(GR_CMP_LESS);
+    drawRect(0, kW, 32768.0f, 255, 0, 0);
+
+    GrLfbInfo_t colour;
+    memset(&colour, 0, sizeof(colour));
+    colour.size = sizeof(colour);
+    ASSERT_TRUE(lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &colour));
+    int wrong = 0;
+    for (uint32_t y = 0; y < kH; y += 7) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            wrong += at(colour, x, y) != (x < kW / 2 ? 0x0008 : 0xF800);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    unlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+
+    // The depth written reads back as it was written, and the far triangle's where it passed.
+    ASSERT_TRUE(readAux(&info));
+    EXPECT_EQ(countOutside(info, 0, kW / 2, 0x1000, 0x1000), 0);
+    EXPECT_EQ(countOutside(info, kW / 2, kW, 0x7FFF, 0x8001), 0);
+}
+
+TEST_F(ApiDepth, ExtendedClearFromGetProcAddressClearsDepth) {
+    ClearExtProc clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
+    ASSERT_NE(clearExt, nullptr);
+    ASSERT_TRUE(switchDepthBuffer());
+    GrLfbInfo_t info;
+    clearExt(0x112233, 0xFF, 0x4000, 0x7F);
+    markDepthChanged();
+    ASSERT_TRUE(readAux(&info));
+    EXPECT_EQ(countOutside(info, 0, kW, 0x4000, 0x4000), 0);
+    // After the close the call does nothing.
+    close(context);
+    context = 0;
+    clearExt(0, 0, 0, 0);
+    EXPECT_FALSE(lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+}
+
+}  // namespace
