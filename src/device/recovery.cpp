@@ -139,7 +139,3 @@ void deviceRecoveryHook(const char* name) {
     for (int i = 0; i < 1000 && ShowCursor(FALSE) >= 0; ++i) {
     }
 }
-
-int deviceUsable() {
-    return gDevice != NULL && gBufferSurfaces[0] != NULL && gBufferSurfaces[1] != NULL;
-}

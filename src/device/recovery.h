@@ -12,7 +12,3 @@ enum {
 // replays the Glide state, clears both colour buffers and swaps. A failed Reset leaves the
 // flag set and the objects released; a later call tries again.
 void deviceRecoveryHook(const char* name);
-
-// 1 while a device is open with its colour buffers; 0 before the open, after the close and
-// between a failed Reset and a successful one, when the frame-buffer calls must give up.
-int deviceUsable();

@@ -11,6 +11,7 @@
 #include "render/state.h"
 #include "render/raster.h"
 #include "framebuffer/fb_state.h"
+#include "framebuffer/lfb.h"
 #include "device_seam.h"
 #include "resource_checks.h"
 #include "surface_pixels.h"
@@ -125,7 +126,7 @@ static void expectBaseResources(D3DFORMAT depth = D3DFMT_D24S8) {
     ASSERT_EQ(gDevice->GetRenderTarget(0, &bound), D3D_OK);
     EXPECT_EQ(bound, gBufferSurfaces[gState.renderBuffer & 1]) << "render buffer bound";
     bound->Release();
-    EXPECT_EQ(deviceUsable(), 1);
+    EXPECT_EQ(lfbDeviceUsable(), 1);
 }
 
 static void expectBaseResourcesReleased() {
@@ -133,7 +134,7 @@ static void expectBaseResourcesReleased() {
                                  gReadbackTarget, gDepthReadTarget, gDepthReadbackSurface, gDepthReadbackTarget,
                                  gLfbSysTexture, gLfbTexture};
     for (size_t i = 0; i < sizeof(objects) / sizeof(objects[0]); ++i) EXPECT_EQ(objects[i], nullptr) << "object " << i;
-    EXPECT_EQ(deviceUsable(), 0);
+    EXPECT_EQ(lfbDeviceUsable(), 0);
 }
 
 class Recovery : public ::testing::Test {
@@ -270,13 +271,13 @@ TEST_F(Recovery, TrianglesDrawIntoClearedBuffers) {
 
 TEST_F(Recovery, FailedResetsLeaveTheDeviceUnusableUntilOneSucceeds) {
     DeviceSeam& seam = deviceSeam();
-    seam.resetsFailing = 3;
+    seam.resetsFailing = 4;
     loseDevice(0);
     drawTriangle(0, 0, 100, 100, 0x00FF00);
     EXPECT_EQ(seam.resetCalls, 1);
     EXPECT_EQ(gDeviceLost, 1);
     expectBaseResourcesReleased();
-    // Every call keeps away from the released objects.
+    // Every call keeps away from the released objects; the frame-buffer calls give up.
     drawTriangle(0, 0, 100, 100, 0x00FF00);   // tries again, fails again
     EXPECT_EQ(seam.resetCalls, 2);
     grBufferClear(0, 0, 0);
@@ -294,11 +295,16 @@ TEST_F(Recovery, FailedResetsLeaveTheDeviceUnusableUntilOneSucceeds) {
                         &info),
               FXFALSE);
     EXPECT_EQ(seam.resetCalls, 3);
+    EXPECT_EQ(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER), FXFALSE) << "nothing to write back into";
+    uint16_t pixels[16 * 16] = {};
+    EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 16, 16, 32, pixels), FXFALSE);
+    EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 16, 16, FXFALSE, 32, pixels), FXFALSE);
+    EXPECT_EQ(seam.resetCalls, 4);
     expectBaseResourcesReleased();
     // The next try goes through: nothing is left to release, the Reset succeeds.
     grClipWindow(0, 0, 640, 480);
     drawTriangle(20, 20, 200, 200, 0x00FF00);
-    EXPECT_EQ(seam.resetCalls, 4);
+    EXPECT_EQ(seam.resetCalls, 5);
     EXPECT_EQ(seam.resets, 1);
     EXPECT_EQ(gDeviceLost, 0);
     expectBaseResources();
