@@ -12,18 +12,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <vector>
+#include "bench_clock.h"
 
 namespace {
-
-double seconds() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&frequency);
-    }
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 void finishDevice() {
     IDirect3DQuery9* query = NULL;

@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
+#include "bench_clock.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ const int kDistinctFrames = 8;
 
 std::vector<uint16_t> gMovie[kDistinctFrames];
 std::vector<uint16_t> gHud;
-
-double seconds() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&frequency);
-    }
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 void finishDevice() {
     IDirect3DQuery9* query = NULL;

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <vector>
+#include "bench_clock.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ const int kTriangles = 600000;    // triangles per measurement
 
 std::vector<HostVertex> gHost;
 std::vector<DeviceVertex> gPrepared;
-
-double seconds() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&frequency);
-    }
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 // Waits until the device has drawn everything it was given.
 void finishDevice() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, then runs the benchmarks under Wine on the private prefix and Xvfb display of the test
 # environment: triangles per second of the library and the direct path, the 3DF fuzz run, the
-# depth access and the frame-buffer movies.
+# depth access, the frame-buffer movies and texel conversion against memcpy.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 # A build tree configured before bench/ existed learns of it on a fresh configure.
@@ -16,3 +16,4 @@ wine ./bench_triangles.exe "$@"
 wine ./bench_gu3df_fuzz.exe
 wine ./bench_depth.exe
 wine ./bench_framebuffer.exe
+wine ./bench_textures.exe

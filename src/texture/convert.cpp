@@ -1,14 +1,29 @@
 // Texel conversion of one level into a locked A8R8G8B8 level (or a DXTn level, copied as it is).
 // Every 8-bit format is one 256-entry table; every 16-bit format is the sum of a table of its low
-// byte and a table of its high byte, since each format's fields expand independently per byte.
+// byte and a table of its high byte, since each format's fields expand independently per byte
+// (the common 16-bit formats and FXT1 have vector forms where the processor offers them).
 // Reads stop at the bytes the caller says exist (the rest reads as zero), writes at the level.
 #include "texture/convert.h"
+#include "texture/convert_wide.h"
 #include "texture/fxt1.h"
 #include "texture/keying.h"
 #include "texture/texture_state.h"
 #include "render/state.h"
 #include "glide3x.h"
 #include <string.h>
+#include <cpuid.h>
+
+int gTexConvertPlain;
+
+int texVectorLevel() {
+    static int level = -1;
+    if (level < 0) {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        const int known = __get_cpuid(1, &a, &b, &c, &d);
+        level = known && (d & bit_SSE2) ? ((c & bit_SSSE3) ? 2 : 1) : 0;
+    }
+    return gTexConvertPlain ? 0 : level;
+}
 
 namespace {
 
@@ -121,6 +136,20 @@ void readBounded(const uint8_t* src, size_t srcAvail, uint64_t offset, uint8_t* 
     memset(out + have, 0, count - have);
 }
 
+// The vector forms of the fixed 16-bit formats, where the processor has SSE2 (else NULL).
+WideRun wideRun(uint32_t format) {
+    if (texVectorLevel() < 1) {
+        return NULL;
+    }
+    switch (format) {
+    case GR_TEXFMT_RGB_565: return wideRgb565;
+    case GR_TEXFMT_ARGB_1555: return wideArgb1555;
+    case GR_TEXFMT_ARGB_4444: return wideArgb4444;
+    case GR_TEXFMT_ALPHA_INTENSITY_88: return wideAi88;
+    default: return NULL;
+    }
+}
+
 struct Walk {
     const uint8_t* src;
     size_t srcAvail;
@@ -137,9 +166,17 @@ struct RowRule {
     uint32_t bytes;          // 1, 2 or 4 bytes read per texel
     const uint32_t* lo;      // 8-bit table, or the 16-bit format's low-byte table
     const uint32_t* hi;      // 16-bit high-byte table
+    WideRun wide;            // vector form of the same conversion (whole groups of 8), or NULL
 };
 
 void convertRun(const RowRule& rule, const uint8_t* s, uint32_t* d, uint32_t n) {
+    if (rule.wide != NULL && n >= 8) {
+        const uint32_t done = n & ~7u;
+        rule.wide(s, d, done);
+        s += (size_t)done * rule.bytes;
+        d += done;
+        n -= done;
+    }
     if (rule.bytes == 1) {
         const uint32_t* t = rule.lo;
         uint32_t i = 0;
@@ -203,19 +240,39 @@ TexConvertResult convertFxt1(TexKeying& key, uint32_t width, uint32_t height, ui
     }
     const uint32_t blocksWide = width >= 8 ? width / 8 : 1;
     const uint32_t columns = width >= 8 ? 8 : 4;
+    const uint32_t stride = (uint32_t)w.pitch / 4;
+    const Fxt1Decoder decode = fxt1Decoder();
     for (uint32_t by = firstRow / 4; by <= lastRow / 4; ++by) {
+        const uint32_t rows = lastRow - by * 4 + 1 < 4 ? lastRow - by * 4 + 1 : 4;
         for (uint32_t bx = 0; bx < blocksWide; ++bx) {
-            uint8_t block[16];
-            readBounded(w.src, w.srcAvail, ((uint64_t)by * blocksWide + bx) * 16, block, 16);
-            uint32_t texels[32];
-            if (!fxt1DecodeBlock(block, width, height, texels)) {
-                result.complete = 0;
-                return result;
+            const uint64_t offset = ((uint64_t)by * blocksWide + bx) * 16;
+            uint8_t copy[16];
+            const uint8_t* block = w.src + offset;
+            if (w.src == NULL || offset + 16 > w.srcAvail) {
+                readBounded(w.src, w.srcAvail, offset, copy, 16);
+                block = copy;
             }
-            for (uint32_t r = 0; r < 4 && by * 4 + r <= lastRow; ++r) {
-                uint32_t* d = dstRow(w, by * 4 + r) + bx * 8;
-                memcpy(d, texels + r * 8, columns * 4);
-                texKeyTexels(&key, d, columns);
+            uint32_t* d = dstRow(w, by * 4) + bx * 8;
+            if (rows == 4) {
+                if (!decode(block, width, height, d, stride)) {
+                    result.complete = 0;
+                    return result;
+                }
+            } else {
+                // The lock ends inside this block row: decode aside, copy the rows it holds.
+                uint32_t texels[32];
+                if (!decode(block, width, height, texels, 8)) {
+                    result.complete = 0;
+                    return result;
+                }
+                for (uint32_t r = 0; r < rows; ++r) {
+                    memcpy(dstRow(w, by * 4 + r) + bx * 8, texels + r * 8, columns * 4);
+                }
+            }
+            if (key.active) {
+                for (uint32_t r = 0; r < rows; ++r) {
+                    texKeyTexels(&key, dstRow(w, by * 4 + r) + bx * 8, columns);
+                }
             }
         }
     }
@@ -279,8 +336,8 @@ TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint3
         return result;
     }
 
-    // A8R8G8B8 destinations: every written row must fit the lock.
-    if ((uint64_t)width * 4 > (uint64_t)pitch) {
+    // A8R8G8B8 destinations: whole texels, and every written row must fit the lock.
+    if ((uint64_t)width * 4 > (uint64_t)pitch || (pitch & 3) != 0) {
         return result;
     }
     TexKeying key;
@@ -307,18 +364,18 @@ TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint3
         }
         uint32_t table8[256];
         Table16 table16;
-        RowRule rule = {2, NULL, NULL};
+        RowRule rule = {2, NULL, NULL, NULL};
         switch (format) {
-        case GR_TEXFMT_RGB_332: rule = {1, kFixed.t8[F8_RGB332].v, NULL}; break;
-        case GR_TEXFMT_ALPHA_8: rule = {1, kFixed.t8[F8_ALPHA].v, NULL}; break;
-        case GR_TEXFMT_INTENSITY_8: rule = {1, kFixed.t8[F8_INTENSITY].v, NULL}; break;
-        case GR_TEXFMT_ALPHA_INTENSITY_44: rule = {1, kFixed.t8[F8_AI44].v, NULL}; break;
+        case GR_TEXFMT_RGB_332: rule = {1, kFixed.t8[F8_RGB332].v, NULL, NULL}; break;
+        case GR_TEXFMT_ALPHA_8: rule = {1, kFixed.t8[F8_ALPHA].v, NULL, NULL}; break;
+        case GR_TEXFMT_INTENSITY_8: rule = {1, kFixed.t8[F8_INTENSITY].v, NULL, NULL}; break;
+        case GR_TEXFMT_ALPHA_INTENSITY_44: rule = {1, kFixed.t8[F8_AI44].v, NULL, NULL}; break;
         case GR_TEXFMT_YIQ_422:
             buildNccRgb(table8);
             for (uint32_t v = 0; v < 256; ++v) {
                 table8[v] |= 0xFF000000u;
             }
-            rule = {1, table8, NULL};
+            rule = {1, table8, NULL, NULL};
             break;
         case GR_TEXFMT_P_8:
         case GR_TEXFMT_P_8_6666_EXT: {
@@ -326,18 +383,18 @@ TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint3
             for (uint32_t v = 0; v < 256; ++v) {
                 table8[v] = (gTexPalette[v] & alphaMask) | (~alphaMask & 0xFF000000u);
             }
-            rule = {1, table8, NULL};
+            rule = {1, table8, NULL, NULL};
             break;
         }
-        case GR_TEXFMT_ARGB_8332: rule = {2, kFixed.t16[F16_ARGB8332].lo, kFixed.t16[F16_ARGB8332].hi}; break;
-        case GR_TEXFMT_RGB_565: rule = {2, kFixed.t16[F16_RGB565].lo, kFixed.t16[F16_RGB565].hi}; break;
-        case GR_TEXFMT_ARGB_1555: rule = {2, kFixed.t16[F16_ARGB1555].lo, kFixed.t16[F16_ARGB1555].hi}; break;
-        case GR_TEXFMT_ARGB_4444: rule = {2, kFixed.t16[F16_ARGB4444].lo, kFixed.t16[F16_ARGB4444].hi}; break;
-        case GR_TEXFMT_ALPHA_INTENSITY_88: rule = {2, kFixed.t16[F16_AI88].lo, kFixed.t16[F16_AI88].hi}; break;
-        case GR_TEXFMT_ARGB_8888: rule = {4, NULL, NULL}; break;
+        case GR_TEXFMT_ARGB_8332: rule = {2, kFixed.t16[F16_ARGB8332].lo, kFixed.t16[F16_ARGB8332].hi, NULL}; break;
+        case GR_TEXFMT_RGB_565: rule = {2, kFixed.t16[F16_RGB565].lo, kFixed.t16[F16_RGB565].hi, wideRun(format)}; break;
+        case GR_TEXFMT_ARGB_1555: rule = {2, kFixed.t16[F16_ARGB1555].lo, kFixed.t16[F16_ARGB1555].hi, wideRun(format)}; break;
+        case GR_TEXFMT_ARGB_4444: rule = {2, kFixed.t16[F16_ARGB4444].lo, kFixed.t16[F16_ARGB4444].hi, wideRun(format)}; break;
+        case GR_TEXFMT_ALPHA_INTENSITY_88: rule = {2, kFixed.t16[F16_AI88].lo, kFixed.t16[F16_AI88].hi, wideRun(format)}; break;
+        case GR_TEXFMT_ARGB_8888: rule = {4, NULL, NULL, NULL}; break;
         case GR_TEXFMT_AYIQ_8422:
             buildNccRgb(table16.lo);
-            rule = {2, table16.lo, kFixed.t16[F16_AI88].hi};   // alpha from the high byte
+            rule = {2, table16.lo, kFixed.t16[F16_AI88].hi, NULL};   // alpha from the high byte
             break;
         default:
             // AP_88, and every code without a rule of its own: alpha from the high byte, the
@@ -345,7 +402,7 @@ TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint3
             for (uint32_t v = 0; v < 256; ++v) {
                 table16.lo[v] = gTexPalette[v] & 0x00FFFFFFu;
             }
-            rule = {2, table16.lo, kFixed.t16[F16_AI88].hi};
+            rule = {2, table16.lo, kFixed.t16[F16_AI88].hi, NULL};
             break;
         }
         result = convertUncompressed(format, rule, key, width, firstRow, lastRow, walk);

@@ -3,6 +3,8 @@
 // in bits 125-127. Each half (columns 0-3, then 4-7) numbers its 16 texels row by row; every
 // mode first builds the half's small colour table, then each texel is one table look-up.
 #include "texture/fxt1.h"
+#include "texture/convert_wide.h"
+#include <string.h>
 
 static inline uint32_t expand5(uint32_t v) {
     return (v << 3) | (v >> 2);
@@ -30,10 +32,25 @@ static inline Rgb5 rgb555(uint32_t v) {
     return c;
 }
 
-// Writes a half's 16 texels from 2-bit indices (bits 0-31 of indexBits) through a 4-entry table.
-static void writeHalf2(uint32_t indexBits, const uint32_t* table, uint32_t* out, int column) {
-    for (int n = 0; n < 16; ++n) {
-        out[(n >> 2) * 8 + column + (n & 3)] = table[(indexBits >> (2 * n)) & 3];
+// Writes a half's 16 texels from 2-bit indices (bits 0-31 of indexBits) through a 4-entry table,
+// row r of the half at out + r x stride.
+static inline void writeHalf2(uint32_t indexBits, const uint32_t* table, uint32_t* out, uint32_t stride) {
+    for (int r = 0; r < 4; ++r, out += stride, indexBits >>= 8) {
+        out[0] = table[indexBits & 3];
+        out[1] = table[(indexBits >> 2) & 3];
+        out[2] = table[(indexBits >> 4) & 3];
+        out[3] = table[(indexBits >> 6) & 3];
+    }
+}
+
+// The same for 3-bit indices (bits 0-47 of indexBits) and an 8-entry table.
+static inline void writeHalf3(uint64_t indexBits, const uint32_t* table, uint32_t* out, uint32_t stride) {
+    for (int r = 0; r < 4; ++r, out += stride) {
+        const uint32_t row = (uint32_t)(indexBits >> (12 * r));
+        out[0] = table[row & 7];
+        out[1] = table[(row >> 3) & 7];
+        out[2] = table[(row >> 6) & 7];
+        out[3] = table[(row >> 9) & 7];
     }
 }
 
@@ -64,7 +81,7 @@ static void mixedTable(uint64_t lo, uint64_t hi, int right, uint32_t table[4]) {
     }
 }
 
-static void decodeHi(uint64_t lo, uint64_t hi, uint32_t* out) {
+static void decodeHi(uint64_t lo, uint64_t hi, uint32_t* out, uint32_t stride, int both) {
     const Rgb5 c0 = rgb555(upperBits(hi, 32, 15));
     const Rgb5 c1 = rgb555(upperBits(hi, 47, 15));
     uint32_t table[8];
@@ -78,23 +95,25 @@ static void decodeHi(uint64_t lo, uint64_t hi, uint32_t* out) {
     // 3-bit indices over block bits 0-95: the left half's 16 in bits 0-47, the right's in 48-95.
     const uint64_t left = lo & 0xFFFFFFFFFFFFull;
     const uint64_t right = (lo >> 48) | ((hi & 0xFFFFFFFFull) << 16);
-    for (int n = 0; n < 16; ++n) {
-        out[(n >> 2) * 8 + (n & 3)] = table[(uint32_t)(left >> (3 * n)) & 7];
-        out[(n >> 2) * 8 + 4 + (n & 3)] = table[(uint32_t)(right >> (3 * n)) & 7];
+    writeHalf3(left, table, out, stride);
+    if (both) {
+        writeHalf3(right, table, out + 4, stride);
     }
 }
 
-static void decodeChroma(uint64_t lo, uint64_t hi, uint32_t* out) {
+static void decodeChroma(uint64_t lo, uint64_t hi, uint32_t* out, uint32_t stride, int both) {
     uint32_t table[4];
     for (uint32_t t = 0; t < 4; ++t) {
         const Rgb5 c = rgb555(upperBits(hi, 15 * t, 15));
         table[t] = argb(255, expand5(c.r), expand5(c.g), expand5(c.b));
     }
-    writeHalf2((uint32_t)lo, table, out, 0);
-    writeHalf2((uint32_t)(lo >> 32), table, out, 4);
+    writeHalf2((uint32_t)lo, table, out, stride);
+    if (both) {
+        writeHalf2((uint32_t)(lo >> 32), table, out + 4, stride);
+    }
 }
 
-static void decodeAlpha(uint64_t lo, uint64_t hi, uint32_t* out) {
+static void decodeAlpha(uint64_t lo, uint64_t hi, uint32_t* out, uint32_t stride, int both) {
     Rgb5 c[3];
     uint32_t alpha[3];
     for (int i = 0; i < 3; ++i) {
@@ -119,37 +138,45 @@ static void decodeAlpha(uint64_t lo, uint64_t hi, uint32_t* out) {
         }
         left[3] = right[3] = 0;
     }
-    writeHalf2((uint32_t)lo, left, out, 0);
-    writeHalf2((uint32_t)(lo >> 32), right, out, 4);
+    writeHalf2((uint32_t)lo, left, out, stride);
+    if (both) {
+        writeHalf2((uint32_t)(lo >> 32), right, out + 4, stride);
+    }
 }
 
-int fxt1DecodeBlock(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t out[32]) {
-    uint64_t lo = 0, hi = 0;
-    for (int i = 7; i >= 0; --i) {
-        lo = (lo << 8) | block[i];
-        hi = (hi << 8) | block[8 + i];
-    }
-    const uint32_t mode = (uint32_t)(hi >> 61);   // bits 127, 126, 125
+Fxt1Decoder fxt1Decoder() {
+    return texVectorLevel() >= 2 ? fxt1DecodeBlockWide : fxt1DecodeBlock;
+}
+
+int fxt1DecodeBlock(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t* out, uint32_t stride) {
+    uint32_t w[4];
+    memcpy(w, block, 16);
+    const uint64_t lo = (uint64_t)w[1] << 32 | w[0];
+    const uint64_t hi = (uint64_t)w[3] << 32 | w[2];
+    const uint32_t mode = w[3] >> 29;   // bits 127, 126, 125
+    const int both = width >= 8;
     if (mode & 4) {
         if (width < 4 || height < 4) {
             return 0;
         }
         uint32_t table[4];
         mixedTable(lo, hi, 0, table);
-        writeHalf2((uint32_t)lo, table, out, 0);
-        mixedTable(lo, hi, 1, table);
-        writeHalf2((uint32_t)(lo >> 32), table, out, 4);
+        writeHalf2(w[0], table, out, stride);
+        if (both) {
+            mixedTable(lo, hi, 1, table);
+            writeHalf2(w[1], table, out + 4, stride);
+        }
         return 1;
     }
     if (width < 8 || height < 4) {
         return 0;
     }
     if ((mode & 2) == 0) {
-        decodeHi(lo, hi, out);
+        decodeHi(lo, hi, out, stride, both);
     } else if ((mode & 1) == 0) {
-        decodeChroma(lo, hi, out);
+        decodeChroma(lo, hi, out, stride, both);
     } else {
-        decodeAlpha(lo, hi, out);
+        decodeAlpha(lo, hi, out, stride, both);
     }
     return 1;
 }

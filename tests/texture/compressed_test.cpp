@@ -35,20 +35,28 @@ Fxt1Block chromaBlock() {
     return b;
 }
 
-// Decodes one 8 x 4 block and returns its 32 texels by block texel number.
+// Decodes one 8 x 4 block and returns its 32 texels by block texel number; the plain decoder
+// must give the same texels and counts as the vector one.
 std::vector<uint32_t> decodeOne(const Fxt1Block& block, TexConvertResult* result = NULL) {
     std::vector<uint8_t> src;
     block.append(src);
-    LockedLevel level(8, 4);
-    const TexConvertResult r = convertWhole(GR_TEXFMT_ARGB_CMP_FXT1, 8, 4, src, level);
+    std::vector<uint32_t> texels[2];
+    TexConvertResult r[2];
+    for (int plain = 0; plain < 2; ++plain) {
+        gTexConvertPlain = plain;
+        LockedLevel level(8, 4);
+        r[plain] = convertWhole(GR_TEXFMT_ARGB_CMP_FXT1, 8, 4, src, level);
+        for (int n = 0; n < 32; ++n) {
+            texels[plain].push_back(level.at(texelX(n), texelY(n)));
+        }
+    }
+    gTexConvertPlain = 0;
+    EXPECT_EQ(texels[0], texels[1]) << "vector and plain decoders differ";
+    EXPECT_EQ(r[0].keyedTexels, r[1].keyedTexels);
     if (result != NULL) {
-        *result = r;
+        *result = r[0];
     }
-    std::vector<uint32_t> texels;
-    for (int n = 0; n < 32; ++n) {
-        texels.push_back(level.at(texelX(n), texelY(n)));
-    }
-    return texels;
+    return texels[0];
 }
 
 } // namespace
@@ -211,6 +219,11 @@ TEST_F(ConversionTest, Fxt1LevelWalkAndItsEnd) {
     EXPECT_EQ(four.at(8, 0), argb(255, 0, 0, 82));
     EXPECT_EQ(four.at(0, 4), argb(255, 0, 0, 165));
     EXPECT_EQ(four.at(15, 7), argb(255, 0, 0, 247));
+    // A lock that ends inside a block row gets the rows it holds.
+    LockedLevel six(16, 6);
+    convertTexLevel(GR_TEXFMT_ARGB_CMP_FXT1, 0, 16, 8, grid.data(), grid.size(), 0, 7, six.dst(), six.pitch(), 6);
+    EXPECT_EQ(six.at(15, 5), argb(255, 0, 0, 247));
+    EXPECT_TRUE(six.outsideUntouched(16, 6));
 
     // A HI block in a 4-wide level ends the walk at that block: the MIXED block before it is
     // written, nothing after.
@@ -257,6 +270,36 @@ TEST_F(ConversionTest, Fxt1IsKeyedPerDecodedTexel) {
     decodeOne(transparent, &r);
     EXPECT_EQ(r.transparentTexels, 32u);
     EXPECT_EQ(r.keyedTexels, 0);
+}
+
+TEST_F(ConversionTest, Fxt1VectorAndPlainDecodersAgreeOnEveryMode) {
+    // Random blocks, a quarter of them in each mode, at a full width and at 4 wide.
+    std::vector<uint8_t> src(64 * 64 / 2);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < src.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        src[i] = (uint8_t)(seed >> 16);
+    }
+    const uint8_t modes[4] = {0x80, 0x00, 0x40, 0x60};   // bits 127-125 in the last byte
+    for (size_t block = 0; block < src.size() / 16; ++block) {
+        uint8_t& last = src[block * 16 + 15];
+        last = (uint8_t)((last & 0x1F) | modes[block % 4]);
+    }
+    for (uint32_t width : {64u, 4u}) {
+        const uint32_t height = width == 64 ? 64 : 16;
+        if (width == 4) {
+            for (size_t block = 0; block < 4; ++block) {   // a 4-wide level holds MIXED blocks only
+                src[block * 16 + 15] |= 0x80;
+            }
+        }
+        LockedLevel levels[2] = {LockedLevel(64, 64), LockedLevel(64, 64)};
+        for (int plain = 0; plain < 2; ++plain) {
+            gTexConvertPlain = plain;
+            EXPECT_EQ(convertTexLevel(GR_TEXFMT_ARGB_CMP_FXT1, 0, width, height, src.data(), src.size(), 0, height - 1,
+                                      levels[plain].dst(), levels[plain].pitch(), height).complete, 1);
+        }
+        EXPECT_EQ(levels[0].bits, levels[1].bits) << "width " << width;
+    }
 }
 
 namespace {

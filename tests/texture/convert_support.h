@@ -2,6 +2,7 @@
 // locked area, and the keying and table globals put back to their quiet values.
 #pragma once
 #include "texture/convert.h"
+#include "texture/convert_wide.h"
 #include "texture/texture_state.h"
 #include "render/raster.h"
 #include "render/state.h"
@@ -23,6 +24,7 @@ inline void resetConversionGlobals() {
     gTexAlphaFix = 0;
     gTexRedownload = 0;
     gTexTableType = 0;
+    gTexConvertPlain = 0;
     memset(gTexPalette, 0, sizeof gTexPalette);
     memset(&gNccTable0, 0, sizeof gNccTable0);
     memset(&gNccTable1, 0, sizeof gNccTable1);

@@ -49,7 +49,10 @@ const Layout kLayouts[] = {
 } // namespace
 
 TEST_F(ConversionTest, EveryTexelValueMatchesBitReplication) {
+    // Both the vector forms (where the processor has them) and the plain code.
+    for (int plain : {0, 1})
     for (const Layout& l : kLayouts) {
+        gTexConvertPlain = plain;
         // Every value once: 16 x 16 for 8-bit formats, 256 x 256 for 16-bit formats.
         const uint32_t side = l.texelBytes == 1 ? 16 : 256;
         std::vector<uint8_t> src(side * side * l.texelBytes);
@@ -64,7 +67,7 @@ TEST_F(ConversionTest, EveryTexelValueMatchesBitReplication) {
         int mismatches = 0;
         for (uint32_t v = 0; v < side * side && mismatches < 4; ++v) {
             if (level.at(v % side, v / side) != oracle(l, v)) {
-                ADD_FAILURE() << "format " << l.format << " value " << v << ": got " << std::hex
+                ADD_FAILURE() << "plain " << plain << " format " << l.format << " value " << v << ": got " << std::hex
                               << level.at(v % side, v / side) << " want " << oracle(l, v);
                 ++mismatches;
             }

@@ -1,0 +1,22 @@
+// Vector forms of the conversion: the fixed 16-bit formats (SSE2) and FXT1 blocks (SSSE3), each
+// giving exactly what the plain code gives, and the choice between them.
+#pragma once
+#include <stdint.h>
+
+// n texels (a multiple of 8) of little-endian source texels into A8R8G8B8.
+typedef void (*WideRun)(const uint8_t* src, uint32_t* dst, uint32_t n);
+
+void wideRgb565(const uint8_t* src, uint32_t* dst, uint32_t n);
+void wideArgb1555(const uint8_t* src, uint32_t* dst, uint32_t n);
+void wideArgb4444(const uint8_t* src, uint32_t* dst, uint32_t n);
+void wideAi88(const uint8_t* src, uint32_t* dst, uint32_t n);
+
+// What the processor offers the conversion, asked once: 0 plain code only, 1 SSE2, 2 SSE2 and
+// SSSE3. 0 while gTexConvertPlain is set.
+int texVectorLevel();
+
+// Set by tests to run the plain code paths on a processor that has the vector ones.
+extern int gTexConvertPlain;
+
+// fxt1DecodeBlock for processors with SSSE3.
+int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t* out, uint32_t stride);

@@ -1,0 +1,241 @@
+// SSSE3 FXT1 block decoding. Each mode builds its colour table in 16-bit lanes (blue, green,
+// red, alpha of two entries a register: weighted sums, division by multiplication, bit
+// replication by multiplication), packs it to four 32-bit entries, and writes a row of four
+// texels with one byte shuffle whose control comes from the row's indices through a table.
+// Texel for texel the same result as the plain decoder; called only where the processor has SSSE3.
+#include "texture/convert_wide.h"
+#include <tmmintrin.h>
+#include <string.h>
+
+#pragma GCC target("ssse3")
+
+namespace {
+
+struct ShuffleTables {
+    // By a byte of four 2-bit indices: the shuffle that picks entry index k for texel k.
+    uint8_t pick[256][16];
+    // By the 12 bits of four 3-bit indices: their low 2 bits as one byte, their high bits as a
+    // nibble (bits 8-11).
+    uint16_t split[4096];
+    // By a nibble: all ones in the texels whose bit is set.
+    uint8_t high[16][16];
+};
+
+constexpr ShuffleTables makeShuffleTables() {
+    ShuffleTables t = {};
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k < 4; ++k) {
+            for (int c = 0; c < 4; ++c) {
+                t.pick[b][4 * k + c] = (uint8_t)(((b >> (2 * k)) & 3) * 4 + c);
+            }
+        }
+    }
+    for (int x = 0; x < 4096; ++x) {
+        int low = 0, high = 0;
+        for (int k = 0; k < 4; ++k) {
+            low |= ((x >> (3 * k)) & 3) << (2 * k);
+            high |= ((x >> (3 * k + 2)) & 1) << k;
+        }
+        t.split[x] = (uint16_t)(low | high << 8);
+    }
+    for (int m = 0; m < 16; ++m) {
+        for (int k = 0; k < 16; ++k) {
+            t.high[m][k] = (m >> (k / 4)) & 1 ? 0xFF : 0;
+        }
+    }
+    return t;
+}
+
+alignas(16) constexpr ShuffleTables kShuffle = makeShuffleTables();
+
+inline __m128i pickShuffle(uint32_t indexByte) {
+    return _mm_load_si128((const __m128i*)kShuffle.pick[indexByte & 0xFF]);
+}
+
+// Two entries per register in lanes (blue, green, red, alpha): weights p for the first, q for
+// the second.
+inline __m128i weights(int p, int q) {
+    return _mm_set_epi16((short)q, (short)q, (short)q, (short)q, (short)p, (short)p, (short)p, (short)p);
+}
+
+// The 5-bit blue, green and red of two RGB555 values (alpha lanes 0).
+inline __m128i colorLanes(uint32_t v0, uint32_t v1) {
+    const __m128i x = _mm_unpacklo_epi64(_mm_set1_epi16((short)v0), _mm_set1_epi16((short)v1));
+    return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_set_epi16(0, 2, 64, 2048, 0, 2, 64, 2048)), 11);
+}
+
+// Replicates each lane's field to 8 bits: 528 for 5-bit fields, 260 for 6-bit ones, 0 to clear.
+inline __m128i expandLanes(__m128i v, __m128i multipliers) {
+    return _mm_srli_epi16(_mm_mullo_epi16(v, multipliers), 6);
+}
+
+inline __m128i divide3(__m128i v) {
+    return _mm_mulhi_epu16(v, _mm_set1_epi16(21846));
+}
+
+inline __m128i divide6(__m128i v) {
+    return _mm_mulhi_epu16(v, _mm_set1_epi16(10923));
+}
+
+// Alpha 255 in the entries whose flag is set (entry k: bit k).
+inline __m128i opaqueEntries(int flags) {
+    return _mm_set_epi32(flags & 8 ? (int)0xFF000000 : 0, flags & 4 ? (int)0xFF000000 : 0,
+                         flags & 2 ? (int)0xFF000000 : 0, flags & 1 ? (int)0xFF000000 : 0);
+}
+
+inline __m128i packEntries(__m128i e01, __m128i e23) {
+    return _mm_packus_epi16(e01, e23);
+}
+
+// Writes a 4 x 4 half from 2-bit indices through a 4-entry table.
+inline void writeHalf2(uint32_t indexBits, __m128i table, uint32_t* out, uint32_t stride) {
+    for (int r = 0; r < 4; ++r, out += stride, indexBits >>= 8) {
+        _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(table, pickShuffle(indexBits)));
+    }
+}
+
+// Writes a 4 x 4 half from 3-bit indices (rows of 12 bits) through entries 0-3 and 4-7.
+inline void writeRow3(uint32_t rowBits, __m128i low, __m128i high, uint32_t* out) {
+    const uint32_t split = kShuffle.split[rowBits & 0xFFF];
+    const __m128i pick = pickShuffle(split);
+    const __m128i mask = _mm_load_si128((const __m128i*)kShuffle.high[split >> 8]);
+    const __m128i a = _mm_shuffle_epi8(low, pick), b = _mm_shuffle_epi8(high, pick);
+    _mm_storeu_si128((__m128i*)out, _mm_or_si128(_mm_andnot_si128(mask, a), _mm_and_si128(mask, b)));
+}
+
+// From four entries of both halves at once (each register: the left half's entry, then the
+// right half's) the two halves' tables.
+inline void splitHalves(__m128i e0, __m128i e1, __m128i e2, __m128i e3, __m128i* left, __m128i* right) {
+    const __m128i p01 = _mm_shuffle_epi32(_mm_packus_epi16(e0, e1), _MM_SHUFFLE(3, 1, 2, 0));   // 0L 1L 0R 1R
+    const __m128i p23 = _mm_shuffle_epi32(_mm_packus_epi16(e2, e3), _MM_SHUFFLE(3, 1, 2, 0));
+    *left = _mm_unpacklo_epi64(p01, p23);
+    *right = _mm_unpackhi_epi64(p01, p23);
+}
+
+// Entries 1 and 2 of a three-step ramp from e0 to e3: (2 e0 + e3 + 1) / 3 and (e0 + 2 e3 + 1) / 3.
+inline void rampInside(__m128i e0, __m128i e3, __m128i* e1, __m128i* e2) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(e0, e3), _mm_set1_epi16(1));
+    *e1 = divide3(_mm_add_epi16(sum, e0));
+    *e2 = divide3(_mm_add_epi16(sum, e3));
+}
+
+inline __attribute__((always_inline)) __m128i hiPair(__m128i c0, __m128i c1, __m128i w0, __m128i w1, __m128i expand) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c0, w0), _mm_mullo_epi16(c1, w1)), _mm_set1_epi16(2));
+    return expandLanes(divide6(sum), expand);
+}
+
+// Bits [bit, bit + count) of the block, for bits 64-127 (hi holds them).
+inline uint32_t field(uint64_t hi, int bit, int count) {
+    return (uint32_t)(hi >> (bit - 64)) & ((1u << count) - 1);
+}
+
+// The alpha lanes of two entries set to a0 and a1.
+inline __m128i withAlpha(__m128i lanes, uint32_t a0, uint32_t a1) {
+    return _mm_or_si128(lanes, _mm_set_epi16((short)a1, 0, 0, 0, (short)a0, 0, 0, 0));
+}
+
+} // namespace
+
+int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t* out, uint32_t stride) {
+    uint32_t w[4];
+    memcpy(w, block, 16);
+    const uint32_t mode = w[3] >> 29;   // bits 127, 126, 125
+    const int both = width >= 8;
+    // Colour fields of the upper 64 bits (block bits 64-127), by their block bit.
+    const uint64_t hi = (uint64_t)w[3] << 32 | w[2];
+    const __m128i rgb5 = _mm_set_epi16(0, 528, 528, 528, 0, 528, 528, 528);
+
+    if (mode & 4) {
+        if (width < 4 || height < 4) {
+            return 0;
+        }
+        // Both halves at once: colour A and B of the left half, then of the right.
+        const int alphaFlag = (int)field(hi, 124, 1);
+        const uint32_t glsbLeft = field(hi, 125, 1), glsbRight = field(hi, 126, 1);
+        const uint32_t selbLeft = (w[0] >> 31) & 1, selbRight = (w[1] >> 31) & 1;
+        const __m128i green = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+        __m128i a = colorLanes(field(hi, 64, 15), field(hi, 94, 15));
+        __m128i b = colorLanes(field(hi, 79, 15), field(hi, 109, 15));
+        // Six-bit greens: B's low bit is glsb; A's is glsb ^ selb, or 0 with the alpha flag.
+        const short lowA = (short)(alphaFlag ? 0 : glsbLeft ^ selbLeft), lowARight = (short)(alphaFlag ? 0 : glsbRight ^ selbRight);
+        a = _mm_add_epi16(_mm_add_epi16(a, _mm_and_si128(green, a)), _mm_set_epi16(0, 0, lowARight, 0, 0, 0, lowA, 0));
+        b = _mm_add_epi16(_mm_add_epi16(b, _mm_and_si128(green, b)),
+                          _mm_set_epi16(0, 0, (short)glsbRight, 0, 0, 0, (short)glsbLeft, 0));
+        const __m128i multipliers = _mm_set_epi16(0, 528, 260, 528, 0, 528, 260, 528);
+        __m128i e1, e2, e3 = b, left, right;
+        if (!alphaFlag) {
+            rampInside(a, b, &e1, &e2);
+        } else {
+            // Colour A, their truncated average, colour B, transparent black.
+            e1 = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+            e2 = b;
+            e3 = _mm_setzero_si128();
+        }
+        splitHalves(expandLanes(a, multipliers), expandLanes(e1, multipliers), expandLanes(e2, multipliers),
+                    expandLanes(e3, multipliers), &left, &right);
+        const __m128i opaque = opaqueEntries(alphaFlag ? 7 : 15);
+        writeHalf2(w[0], _mm_or_si128(left, opaque), out, stride);
+        if (both) {
+            writeHalf2(w[1], _mm_or_si128(right, opaque), out + 4, stride);
+        }
+        return 1;
+    }
+    if (width < 8 || height < 4) {
+        return 0;
+    }
+    if ((mode & 2) == 0) {
+        // HI: seven steps from C0 to C1 and a transparent eighth; 3-bit indices in bits 0-95.
+        const __m128i c0 = colorLanes(field(hi, 96, 15), field(hi, 96, 15)), c1 = colorLanes(field(hi, 111, 15), field(hi, 111, 15));
+        // Entries t and t + 1 a register: (C0 x (6 - t) + C1 x t + 2) / 6; the eighth is 0.
+        const __m128i e[4] = {hiPair(c0, c1, weights(6, 5), weights(0, 1), rgb5),
+                              hiPair(c0, c1, weights(4, 3), weights(2, 3), rgb5),
+                              hiPair(c0, c1, weights(2, 1), weights(4, 5), rgb5),
+                              hiPair(c0, c1, weights(0, 0), weights(6, 0), rgb5)};
+        const __m128i low = _mm_or_si128(packEntries(e[0], e[1]), opaqueEntries(15));
+        const __m128i high = _mm_or_si128(packEntries(e[2], e[3]), opaqueEntries(7));
+        const uint64_t left = (uint64_t)w[1] << 32 | w[0];
+        const uint64_t right = (uint64_t)w[2] << 32 | w[1];   // block bits 32-95
+        for (int r = 0; r < 4; ++r) {
+            writeRow3((uint32_t)(left >> (12 * r)), low, high, out + r * stride);
+        }
+        if (both) {
+            for (int r = 0; r < 4; ++r) {
+                writeRow3((uint32_t)(right >> (16 + 12 * r)), low, high, out + r * stride + 4);
+            }
+        }
+        return 1;
+    }
+    if ((mode & 1) == 0) {
+        // CHROMA: four colours for both halves.
+        const __m128i table = _mm_or_si128(packEntries(expandLanes(colorLanes(field(hi, 64, 15), field(hi, 79, 15)), rgb5),
+                                                       expandLanes(colorLanes(field(hi, 94, 15), field(hi, 109, 15)), rgb5)),
+                                           opaqueEntries(15));
+        writeHalf2(w[0], table, out, stride);
+        if (both) {
+            writeHalf2(w[1], table, out + 4, stride);
+        }
+        return 1;
+    }
+    // ALPHA: three colours with 5-bit alphas.
+    const uint32_t alpha0 = field(hi, 109, 5), alpha1 = field(hi, 114, 5), alpha2 = field(hi, 119, 5);
+    const __m128i argb5 = _mm_set1_epi16(528);
+    __m128i leftTable, rightTable;
+    if (field(hi, 124, 1)) {
+        // Lerp: the left half from C0 to C1, the right half from C2 to C1.
+        const __m128i first = withAlpha(colorLanes(field(hi, 64, 15), field(hi, 94, 15)), alpha0, alpha2);
+        const __m128i c1 = withAlpha(colorLanes(field(hi, 79, 15), field(hi, 79, 15)), alpha1, alpha1);
+        __m128i e1, e2;
+        rampInside(first, c1, &e1, &e2);
+        splitHalves(expandLanes(first, argb5), expandLanes(e1, argb5), expandLanes(e2, argb5), expandLanes(c1, argb5),
+                    &leftTable, &rightTable);
+    } else {
+        leftTable = rightTable =
+            packEntries(expandLanes(withAlpha(colorLanes(field(hi, 64, 15), field(hi, 79, 15)), alpha0, alpha1), argb5),
+                        expandLanes(withAlpha(colorLanes(field(hi, 94, 15), 0), alpha2, 0), argb5));
+    }
+    writeHalf2(w[0], leftTable, out, stride);
+    if (both) {
+        writeHalf2(w[1], rightTable, out + 4, stride);
+    }
+    return 1;
+}
