@@ -7,6 +7,7 @@
 #include "device/config.h"
 #include "device/device.h"
 #include "device/open.h"
+#include "framebuffer/lfb.h"
 #include "glide_exports.h"
 #include "util/fmath.h"
 #include "util/host_memory.h"
@@ -117,9 +118,13 @@ void drawSplashPlug() {
         return;
     }
 
+    // The frame-buffer write constants live outside the state block: kept aside with it.
     GrState saved;
     grGlideGetState(&saved);
+    const uint8_t constantAlpha = gLfbConstantAlpha;
+    const uint32_t writeColorFormat = gLfbWriteColorFormat;
     setLogoState();
+    gLfbAutoUnlocking = 1;   // drawn at the unlock; left set, as a colour read-back leaves it
     GrLfbInfo_t info;
     memset(&info, 0, sizeof(info));
     info.size = sizeof(info);
@@ -134,4 +139,6 @@ void drawSplashPlug() {
         grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
     }
     grGlideSetState(&saved);
+    grLfbConstantAlpha(constantAlpha);
+    grLfbWriteColorFormat(writeColorFormat);
 }

@@ -9,7 +9,9 @@
 #include "device/present.h"
 #include "device/splash.h"
 #include "glide_exports.h"
+#include "framebuffer/lfb.h"
 #include "render/state.h"
+#include "surface_pixels.h"
 #include "test_window.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -202,6 +204,59 @@ TEST_F(Splash, LogoAskedForAtEverySwapWhileTheSwitchIsOn) {
     ASSERT_EQ(openGlide(GR_COLORFORMAT_ARGB), FXTRUE);
     grBufferSwap(0);
     EXPECT_EQ(fake->plugCalls, plug + 2);
+}
+
+TEST_F(Splash, LogoPixelsInTheCornerAfterASwap) {
+    ASSERT_EQ(openGlide(GR_COLORFORMAT_ARGB), FXTRUE);
+    FakeSplashState* fake = fakeState();
+    ASSERT_NE(fake, nullptr);
+    static uint16_t white64x32[32][64];
+    for (auto& row : white64x32) {
+        for (uint16_t& p : row) {
+            p = 0xFFFF;
+        }
+    }
+    const void* logo = fake->logo;
+    struct Case { const void* pixels; DWORD width, height; };
+    const Case cases[] = {{logo, 16, 8}, {white64x32, 64, 32}};
+    grEnable(GR_SHAMELESS_PLUG);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        fake->logo = c.pixels;
+        fake->logoWidth = c.width;
+        fake->logoHeight = c.height;
+        grLfbConstantAlpha(0x80);
+        grLfbWriteColorFormat(GR_COLORFORMAT_ABGR);
+        grBufferClear(0, 0, 0);
+        grBufferSwap(0);
+        Picture shown = readSurface(gBufferSurfaces[gState.backBuffer ^ 1]);
+        ASSERT_EQ(shown.width, 640u);
+        const uint32_t left = 640 - c.width, top = 480 - c.height;
+        // White at the constant alpha 0x40 over black; the 16 x 8 logo's black first column
+        // is keyed out.
+        for (uint32_t y = top; y < 480; ++y) {
+            for (uint32_t x = left; x < 640; ++x) {
+                const bool keyed = c.pixels == logo && x == left;
+                const uint32_t p = shown.at(x, y);
+                if (keyed) {
+                    ASSERT_EQ(p, 0u) << x << ", " << y;
+                } else {
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        ASSERT_NEAR((int)((p >> shift) & 0xFF), 0x40, 2) << x << ", " << y;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(shown.at(left - 1, 479), 0u);
+        EXPECT_EQ(shown.at(639, top - 1), 0u);
+        EXPECT_EQ(shown.at(0, 0), 0u);
+        // The host's frame-buffer write settings are its own again.
+        EXPECT_EQ(gLfbConstantAlpha, 0x80);
+        EXPECT_EQ(gLfbWriteColorFormat, (uint32_t)GR_COLORFORMAT_ABGR);
+    }
+    fake->logo = logo;
+    fake->logoWidth = 16;
+    fake->logoHeight = 8;
 }
 
 TEST_F(Splash, LogoThatCannotBeDrawnIsLeftAlone) {
