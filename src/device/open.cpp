@@ -119,6 +119,7 @@ static void resetPerDeviceGlobals() {
     gDepth24 = 0;
     gRenderToTexture = 0;
     gFramePending = 0;
+    gDeviceLost = 0;   // a device closed while lost leaves no loss behind for the new one
     gStage0TexCoordIndex = 0;
     gStage1TexCoordIndex = 1;
     gTwoPassFog = 0;

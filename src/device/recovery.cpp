@@ -106,7 +106,9 @@ void deviceRecoveryHook(const char* name) {
     if (gDevice->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) {
         return;
     }
-    if (!gKeptStateValid) {
+    // After a failed Reset the device state is the one kept at the first try; a device opened
+    // since then (its colour buffers made again) has its own.
+    if (!gKeptStateValid || gBufferSurfaces[0] != NULL) {
         keepDeviceState();
         gKeptStateValid = 1;
     }

@@ -313,3 +313,30 @@ TEST_F(Recovery, FailedResetsLeaveTheDeviceUnusableUntilOneSucceeds) {
     ASSERT_EQ(back.width, gOutputWidth);
     EXPECT_EQ(back.at(40, 180), 0x00FF00u);
 }
+
+TEST_F(Recovery, ADeviceOpenedAfterAFailedResetStartsClean) {
+    grStencilFuncExt(GR_CMP_GEQUAL, 0x35, 0x7C);
+    deviceSeam().resetsFailing = 1;
+    loseDevice(0);
+    drawTriangle(0, 0, 100, 100, 0x00FF00);
+    ASSERT_EQ(gDeviceLost, 1);
+    // Closed while lost, then opened again: the new device is not lost, and its own state is
+    // what a later recovery puts back.
+    removeDeviceSeam();
+    grSstWinClose(0);
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)sharedTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB,
+                           GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    EXPECT_EQ(gDeviceLost, 0);
+    EXPECT_EQ(lfbDeviceUsable(), 1);
+    installDeviceSeam(gDevice);
+    grStencilFuncExt(GR_CMP_LESS, 0x11, 0x22);
+    drawTriangle(0, 0, 50, 50, 0x808080);
+    flushTriangleBatch();
+    const DeviceState before = readDeviceState();
+    loseDevice(0);
+    drawTriangle(0, 0, 50, 50, 0x808080);
+    flushTriangleBatch();
+    ASSERT_EQ(gDeviceLost, 0);
+    expectSameDeviceState(before, readDeviceState());
+}
