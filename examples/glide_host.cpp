@@ -40,6 +40,8 @@ static int countExports(HMODULE module) {
 }
 
 
+void run3dfScene(HMODULE glide, const char* outDir, void (*report)(const char* format, ...));   // scene_3df.cpp
+
 // ---- The scene ----------------------------------------------------------------------------
 
 // The host's vertex: position, depth, q, colour and alpha.
@@ -322,6 +324,7 @@ int main(int argc, char** argv) {
            guFogTableIndexToW(0), fog[0], guFogTableIndexToW(32), fog[32], guFogTableIndexToW(63), fog[63]);
 
     renderScenes(glide, outDir);
+    run3dfScene(glide, outDir, report);
 
     grGlideShutdown();
     report("grGlideShutdown: done\n");
