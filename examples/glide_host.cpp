@@ -29,6 +29,13 @@ static void report(const char* format, ...) {
     gReport += line;
 }
 
+static void reportLine(const char* text) {
+    report("%s", text);
+}
+
+// In scene_queries.cpp.
+void reportBoardQueries(HMODULE glide, void (*line)(const char*));
+
 static int countExports(HMODULE module) {
     const BYTE* base = (const BYTE*)module;
     const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(base + ((const IMAGE_DOS_HEADER*)base)->e_lfanew);
@@ -317,6 +324,7 @@ int main(int argc, char** argv) {
 
     grGlideInit();
     report("grGlideInit: done\n");
+    reportBoardQueries(glide, reportLine);
 
     FxU8 fog[64];
     guFogGenerateExp(fog, 0.0002f);
