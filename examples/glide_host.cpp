@@ -3,6 +3,7 @@
 // in two colour formats and saves each picture as a BMP beside its report.
 // Usage: glide_host.exe [--out DIR]  (the report is written to DIR\host_report.txt too)
 #include "glide3x.h"
+#include "host_common.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -19,7 +20,7 @@ typedef void(GLIDE_API* GuFogGenerateExpProc)(FxU8*, FxFloat);
 
 static std::string gReport;
 
-static void report(const char* format, ...) {
+void report(const char* format, ...) {
     char line[512];
     va_list args;
     va_start(args, format);
@@ -48,6 +49,8 @@ static int countExports(HMODULE module) {
 
 
 void run3dfScene(HMODULE glide, const char* outDir, void (*report)(const char* format, ...));   // scene_3df.cpp
+// The frame-buffer scene (scene_lfb.cpp).
+void renderLfbScene(HMODULE glide, const char* outDir);
 
 // ---- The scene ----------------------------------------------------------------------------
 
@@ -160,7 +163,7 @@ static void drawScene(const SceneCalls& c, GrColorFormat_t format) {
 }
 
 // Writes a 24-bit bottom-up BMP of 32-bit BGRX rows (top row first).
-static bool writeBmp(const std::string& path, const uint32_t* pixels, int width, int height) {
+bool writeBmp(const std::string& path, const uint32_t* pixels, int width, int height) {
     FILE* f = fopen(path.c_str(), "wb");
     if (f == NULL) {
         return false;
@@ -333,6 +336,7 @@ int main(int argc, char** argv) {
 
     renderScenes(glide, outDir);
     run3dfScene(glide, outDir, report);
+    renderLfbScene(glide, outDir);
 
     grGlideShutdown();
     report("grGlideShutdown: done\n");
