@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <vector>
-#include "bench_clock.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -76,14 +76,7 @@ void fillShadow(bool flat) {
 
 int main() {
     libraryAttach();
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "BenchDepthWnd";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "BenchDepthWnd", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL,
-                                  wc.hInstance, NULL);
+    HWND window = benchWindow("BenchDepthWnd");
     grGlideInit();
     if (window == NULL || !grSstWinOpen((FxU32)(uintptr_t)window, 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1)) {
         fprintf(stderr, "bench: no device\n");

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
-#include "bench_clock.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -191,14 +191,7 @@ double sceneFrames(int hud) {
 int main() {
     libraryAttach();
     _putenv("TARVIX_VSYNC=0");
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "BenchFbWnd";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "BenchFbWnd", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL,
-                                  wc.hInstance, NULL);
+    HWND window = benchWindow("BenchFbWnd");
     grGlideInit();
     grVertexLayout(GR_PARAM_XY, 0, GR_PARAM_ENABLE);
     grVertexLayout(GR_PARAM_Z, 8, GR_PARAM_ENABLE);

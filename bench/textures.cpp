@@ -1,6 +1,9 @@
 // Texel conversion throughput: output texels per second of convertTexLevel for the common
 // formats at 256 x 256 and 1024 x 1024 and for FXT1, each as a ratio to memcpy of the same
-// output size measured in the same run. Plain memory on both sides; no device is needed.
+// output size measured in the same run, on plain memory; then whole downloads of a 256 x 256
+// RGB565 mip chain through grTexDownloadMipMap on a device, in downloads per second.
+#include "device/api.h"
+#include "glide_exports.h"
 #include "texture/convert.h"
 #include "texture/texture_state.h"
 #include "glide3x.h"
@@ -9,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
-#include "bench_clock.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -52,9 +55,46 @@ void fillFxt1(std::vector<uint8_t>& src) {
     }
 }
 
+// Downloads per second of a 256 x 256 RGB565 chain: into a texture that exists (raw copy, record
+// update, lock and conversion), and into a new record each time (each download starts 8 bytes
+// below the last, evicting it, so a Direct3D texture is made every time).
+void downloadRates() {
+    HWND window = benchWindow("BenchTexturesWnd");
+    grGlideInit();
+    const GrContext_t context = window != NULL ? grSstWinOpen((FxU32)(uintptr_t)window, 0x80000007u, 0, GR_COLORFORMAT_ARGB,
+                                                              GR_ORIGIN_UPPER_LEFT, 2, 1)
+                                               : 0;
+    if (context == 0) {
+        printf("download: no device\n");
+        return;
+    }
+    std::vector<uint16_t> chain(87381);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i] = (uint16_t)rand();
+    }
+    GrTexInfo info = {GR_LOD_LOG2_1, GR_LOD_LOG2_256, GR_ASPECT_LOG2_1x1, GR_TEXFMT_RGB_565, chain.data()};
+    const int downloads = 200;
+    grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);   // warm-up
+    double start = seconds();
+    for (int i = 0; i < downloads; ++i) {
+        grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    }
+    const double reused = downloads / (seconds() - start);
+    start = seconds();
+    for (int i = 0; i < downloads; ++i) {
+        grTexDownloadMipMap(0, 4000000 - 8 * i, GR_MIPMAPLEVELMASK_BOTH, &info);
+    }
+    const double created = downloads / (seconds() - start);
+    printf("download of a 256x256 RGB565 chain: %.0f/s into its texture, %.0f/s with a new texture each time\n", reused,
+           created);
+    grSstWinClose(context);
+    grGlideShutdown();
+}
+
 } // namespace
 
 int main() {
+    libraryAttach();
     // Tables a game would have downloaded.
     for (int i = 0; i < 256; ++i) {
         gTexPalette[i] = 0xFF000000u | (uint32_t)(i * 0x010203);
@@ -108,5 +148,6 @@ int main() {
         VirtualFree(copySource, 0, MEM_RELEASE);
     }
     printf("targets (16-bit formats >= 0.5 x memcpy, FXT1 >= 0.2 x memcpy): %s\n", allMet ? "met" : "missed");
+    downloadRates();
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <vector>
-#include "bench_clock.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -110,13 +110,7 @@ double directRate(int k, IDirect3DPixelShader9* const shaders[2]) {
 
 int main() {
     libraryAttach();
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "BenchWnd";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "BenchWnd", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL, wc.hInstance, NULL);
+    HWND window = benchWindow("BenchWnd");
     grGlideInit();
     grVertexLayout(GR_PARAM_XY, 0, GR_PARAM_ENABLE);
     grVertexLayout(GR_PARAM_Z, 8, GR_PARAM_ENABLE);
