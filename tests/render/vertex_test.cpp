@@ -400,16 +400,22 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(Conversion, GivesTheExpectedFields) {
-    const ConversionCase& c = GetParam();
+// A case's state, options and three vertices.
+void prepareCase(const ConversionCase& c, ConvertOptions* options, Vtx* v) {
     resetConversionState();
-    ConvertOptions options = {};
-    options.primitive = c.primitive;
-    c.setup(&options);
-    Vtx v[3] = {defaultVertex(), defaultVertex(), defaultVertex()};
+    options->primitive = c.primitive;
+    c.setup(options);
+    v[0] = v[1] = v[2] = defaultVertex();
     v[1].x += 10.0f;
     v[2].y += 10.0f;
     c.vertices(v);
+}
+
+TEST_P(Conversion, GivesTheExpectedFields) {
+    const ConversionCase& c = GetParam();
+    ConvertOptions options = {};
+    Vtx v[3];
+    prepareCase(c, &options, v);
     const void* host[3] = {&v[0], &v[1], &v[2]};
     DeviceVertex out[3];
     memset(out, 0xCD, sizeof(out));
@@ -438,14 +444,9 @@ TEST_P(Conversion, GivesTheExpectedFields) {
 // span holds every byte the conversion reads, so nothing of the result may change.
 TEST_P(Conversion, ReadsNothingOutsideItsSpan) {
     const ConversionCase& c = GetParam();
-    resetConversionState();
     ConvertOptions options = {};
-    options.primitive = c.primitive;
-    c.setup(&options);
-    Vtx v[3] = {defaultVertex(), defaultVertex(), defaultVertex()};
-    v[1].x += 10.0f;
-    v[2].y += 10.0f;
-    c.vertices(v);
+    Vtx v[3];
+    prepareCase(c, &options, v);
     uint32_t begin = 0, end = 0;
     hostVertexReadSpan(c.primitive, options.twoPassFog, &begin, &end);
     ASSERT_LE(end, sizeof(Vtx));
