@@ -54,6 +54,8 @@ void renderLfbScene(HMODULE glide, const char* outDir);
 
 // ---- The scene ----------------------------------------------------------------------------
 
+void drawPrimitiveScene();
+
 // The host's vertex: position, depth, q, colour and alpha.
 struct SceneVertex {
     float x, y, z, q;
@@ -159,6 +161,7 @@ static void drawScene(const SceneCalls& c, GrColorFormat_t format) {
     if (c.clipWindow) c.clipWindow(20, 300, 200, 460);
     triangle(c, sceneVertex(0, 280, 500, 0xFFFFFF), sceneVertex(260, 480, 500, 0x40FF40), sceneVertex(0, 480, 500, 0xFF4040));
     if (c.clipWindow) c.clipWindow(0, 0, 640, 480);
+    drawPrimitiveScene();   // points, lines, a strip and a fan (scene_primitives.cpp)
     c.bufferSwap(0);
 }
 

@@ -8,31 +8,6 @@
 #include "framebuffer/depth.h"
 #include <d3d9.h>
 
-extern "C" void GLIDE_API grAADrawTriangle(const void* a, const void* b, const void* c, FxBool ab_antialias, FxBool bc_antialias, FxBool ca_antialias) {
-    apiEnter("grAADrawTriangle()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
-    apiEnter("grDrawLine()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDrawPoint(const void* pt) {
-    apiEnter("grDrawPoint()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDrawVertexArray(FxU32 mode, FxU32 count, void* pointers) {
-    apiEnter("grDrawVertexArray()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grDrawVertexArrayContiguous(FxU32 mode, FxU32 count, void* vertices, FxU32 stride) {
-    apiEnter("grDrawVertexArrayContiguous()");
-    apiLeave();
-}
-
 // Extensions whose behaviour is not built yet: the quiet answer, under the lock.
 extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
     apiEnter("grAuxBufferExt()");

@@ -113,7 +113,7 @@ static void forceNotEqualZero() {
 }
 
 // The host's own alpha test comes back; its setters draw the batch before they change it.
-static void restoreAlphaTest() {
+void restoreAlphaTest() {
     const int32_t force = gForceState;
     if (gState.alphaTestFunction != gAlphaFuncShadow) {
         gForceState = 1;
@@ -221,7 +221,7 @@ void appendTriangle(const DeviceVertex v[3]) {
     }
 }
 
-static void twoPassFogSetUp() {
+void twoPassFogSetUp() {
     const uint32_t* blend = gState.blendFactors;
     if (gTwoPassFog == 0) {
         if ((gState.fogMode & FOG_MULT2_BIT) != 0 && blend[1] == GR_BLEND_PREFOG_COLOR) {
@@ -236,9 +236,15 @@ static void twoPassFogSetUp() {
     }
 }
 
+void twoPassFogRestoreBlend() {
+    if ((gState.fogMode & FOG_MULT2_BIT) != 0 && gState.blendFactors[1] == GR_BLEND_ONE_MINUS_SRC_COLOR) {
+        grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_PREFOG_COLOR, gState.blendFactors[2], gState.blendFactors[3]);
+    }
+}
+
 // Points the two texture stages at their coordinate sets: stage 0 (TMU1) reads the second set,
 // stage 1 (TMU0) the first.
-static void selectTexCoordSets() {
+void selectTexCoordSets() {
     if (gStage0TexCoordIndex != 1) {
         flushTriangleBatch();
         gDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
@@ -300,8 +306,8 @@ extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const voi
         gInSecondFogPass = true;
         grDrawTriangle(a, b, c);
         gInSecondFogPass = false;
-    } else if ((gState.fogMode & FOG_MULT2_BIT) != 0 && gState.blendFactors[1] == GR_BLEND_ONE_MINUS_SRC_COLOR) {
-        grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_PREFOG_COLOR, gState.blendFactors[2], gState.blendFactors[3]);
+    } else {
+        twoPassFogRestoreBlend();
     }
     markChangedBuffers();
     gLastDrawMode = 0xFF;

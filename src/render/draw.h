@@ -42,6 +42,17 @@ void applyLodBlend();
 // fix-up fragment and gDrawKeyBits.
 void applyChromaOverride(DeviceVertex v[3]);
 
+// The host's alpha test back on the device where an override changed it (forced setters).
+void restoreAlphaTest();
+
+// Two-pass fog of a MULT2 fog with a PREFOG_COLOR blend, shared by every primitive. The set-up
+// starts the first pass (fog off, blend ZERO, PREFOG_COLOR, gTwoPassFog 1) or, when the flag
+// is set, the second (fog on q with MULT2, blend ONE, ONE_MINUS_SRC_COLOR, gTwoPassFog 0);
+// after the second pass the blend goes back to ONE, PREFOG_COLOR.
+void twoPassFogSetUp();
+void twoPassFogRestoreBlend();
+// Points stage 0 (TMU1) at the second coordinate set and stage 1 (TMU0) at the first.
+void selectTexCoordSets();
 
 // Appends one converted triangle to the batch; the 20,000th triangle draws the batch at once.
 void appendTriangle(const DeviceVertex v[3]);

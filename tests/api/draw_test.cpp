@@ -72,4 +72,68 @@ TEST(ApiDraw, MisusedCallsReturnQuietlyAndDrawingStillWorks) {
     draw(v, w, v);                   // after the shutdown
 }
 
+typedef void(GLIDE_API* PointProc)(const void*);
+typedef void(GLIDE_API* LineProc)(const void*, const void*);
+typedef void(GLIDE_API* ArrayProc)(FxU32, FxU32, void*);
+typedef void(GLIDE_API* ContiguousProc)(FxU32, FxU32, void*, FxU32);
+typedef void(GLIDE_API* AATriangleProc)(const void*, const void*, const void*, FxBool, FxBool, FxBool);
+typedef void(GLIDE_API* SwitchProc)(GrEnableMode_t);
+
+// Points, lines, vertex arrays and the AA forms with bad pointers, counts and strides, before
+// the open, with a device (also in the AA modes) and after the close: quiet every time.
+TEST(ApiDraw, PointsLinesAndArraysSurviveMisuse) {
+    GLIDE_PROC(point, PointProc, "_grDrawPoint@4");
+    GLIDE_PROC(line, LineProc, "_grDrawLine@8");
+    GLIDE_PROC(array, ArrayProc, "_grDrawVertexArray@12");
+    GLIDE_PROC(contiguous, ContiguousProc, "_grDrawVertexArrayContiguous@16");
+    GLIDE_PROC(aaTriangle, AATriangleProc, "_grAADrawTriangle@24");
+    GLIDE_PROC(enable, SwitchProc, "_grEnable@4");
+    GLIDE_PROC(init, VoidProc, "_grGlideInit@0");
+    GLIDE_PROC(open, WinOpenProc, "_grSstWinOpen@28");
+    GLIDE_PROC(close, WinCloseProc, "_grSstWinClose@4");
+    GLIDE_PROC(layout, LayoutProc, "_grVertexLayout@12");
+    const float v[4][8] = {{10, 10, 0, 1, 255, 255, 255, 255}, {20, 10, 0, 1, 255, 255, 255, 255},
+                           {10, 20, 0, 1, 255, 255, 255, 255}, {20, 20, 0, 1, 255, 255, 255, 255}};
+    const void* good[4] = {v[0], v[1], v[2], v[3]};
+    const void* bad[4] = {v[0], NULL, (const void*)(uintptr_t)0x10, (const void*)(uintptr_t)0xFFFFFFF0u};
+    uint8_t* noAccess = (uint8_t*)VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_NE(noAccess, (uint8_t*)NULL);
+    auto misuse = [&]() {
+        for (const void* p : bad) {
+            point(p);
+            line(v[0], p);
+            aaTriangle(v[0], v[1], p, FXTRUE, FXTRUE, FXTRUE);
+        }
+        point(noAccess);
+        for (FxU32 mode = 0; mode <= 9; ++mode) {
+            array(mode, 4, (void*)good);
+            array(mode, 4, (void*)bad);
+            array(mode, 4, NULL);
+            array(mode, 4, noAccess);
+            array(mode, 0x80000000u, (void*)good);
+            array(mode, 0xFFFFFFFFu, (void*)good);
+            contiguous(mode, 4, (void*)v, sizeof(v[0]));
+            contiguous(mode, 4, (void*)v, 0);
+            contiguous(mode, 4, NULL, sizeof(v[0]));
+            contiguous(mode, 3, noAccess, 32);
+            contiguous(mode, 0x7FFFFFFFu, (void*)v, 0xFFFFFFFFu);
+            contiguous(mode, 0x10000000u, (void*)v, 64);
+        }
+    };
+    misuse();                        // before grGlideInit
+    init();
+    misuse();                        // before the open
+    GrContext_t context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    ASSERT_NE(context, 0u);
+    layout(GR_PARAM_XY, 0, GR_PARAM_ENABLE);
+    layout(GR_PARAM_RGB, 16, GR_PARAM_ENABLE);
+    layout(GR_PARAM_A, 28, GR_PARAM_ENABLE);
+    misuse();
+    enable(GR_AA_ORDERED);
+    misuse();
+    EXPECT_EQ(close(context), FXTRUE);
+    misuse();                        // after the close
+    VirtualFree(noAccess, 0, MEM_RELEASE);
+}
+
 }  // namespace

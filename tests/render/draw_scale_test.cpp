@@ -42,3 +42,31 @@ TEST(DrawScaled, RightTriangleAtScaleTwo) {
     EXPECT_EQ(p.at(19, 20), 0u);
     grSstWinClose(0);
 }
+
+// A point covers one scaled Glide pixel: its 2 x 2 block of output pixels.
+TEST(DrawScaled, PointLightsItsBlockAtScaleTwo) {
+    _putenv("TARVIX_RESOLUTION=2");
+    grGlideInit();
+    useHostVertexLayout();
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(640, 480), 0x80000001u, 0, GR_COLORFORMAT_ARGB,
+                           GR_ORIGIN_UPPER_LEFT, 2, 1), FXTRUE);
+    ASSERT_EQ(gScaleX, 2.0f);
+    gDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    useIteratedColour();
+    grBufferClear(0, 0, 0);
+    HostVertex v = hostVertex(10, 10, 0x00FFFF);
+    grDrawPoint(&v);
+    Picture p = readRenderTarget();
+    ASSERT_EQ(p.width, 640u);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 20 && x <= 21 && y >= 20 && y <= 21;
+            if (p.at(x, y) != (inside ? 0x00FFFFu : 0u) && wrong++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << p.at(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    grSstWinClose(0);
+}

@@ -1,0 +1,15 @@
+// Points and lines: grDrawPoint and grDrawLine draw each primitive at once as a quad of two
+// triangles, outside the batch. The quad builders are kept apart so that tests can check them.
+#pragma once
+#include "render/device_vertex.h"
+
+// The point quad over one converted vertex (scaled output pixels, no half-pixel offset yet).
+void buildPointQuad(const DeviceVertex& v, DeviceVertex quad[6]);
+// The line quad over the two converted end vertices.
+void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, DeviceVertex quad[6]);
+
+// Culling off on the device for the library's own unculled drawing, and the host's culling
+// back through its setter (which draws the batch first). Both do nothing while the host's
+// cull mode is 0.
+void cullingOffForOwnDrawing();
+void cullingBackAfterOwnDrawing();

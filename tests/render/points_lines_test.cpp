@@ -1,0 +1,191 @@
+// grDrawPoint and grDrawLine on a real device: the exact pixels of points and of horizontal,
+// vertical and diagonal lines, the colour of each end, and the state around the quad (the
+// flushes, culling, two-pass fog, gLastDrawMode, no frame flags, the quiet answer without a
+// device).
+#include "device/batch.h"
+#include "device/present.h"
+#include "device/query.h"
+#include "draw_pixels.h"
+#include "framebuffer/fb_state.h"
+#include "render/draw.h"
+#include <gtest/gtest.h>
+#include <math.h>
+#include <vector>
+
+namespace {
+
+const uint32_t kWindowed640x480 = 0x80000007u;
+const uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+class PointsLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(drawTestWindow(640, 480), (HWND)NULL);
+        grGlideInit();
+        useHostVertexLayout();
+        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(640, 480), kWindowed640x480, 0, GR_COLORFORMAT_ARGB,
+                               GR_ORIGIN_UPPER_LEFT, 2, 1),
+                  FXTRUE);
+        gDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        useIteratedColour();
+        grBufferClear(0, 0, 0);
+    }
+    void TearDown() override { grSstWinClose(0); }
+};
+
+// The lit pixels of the picture's top-left 64 x 64 as (x, y) pairs.
+std::vector<std::pair<int, int>> litPixels(const Picture& p) {
+    std::vector<std::pair<int, int>> lit;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (p.at(x, y) != 0) {
+                lit.push_back({x, y});
+            }
+        }
+    }
+    return lit;
+}
+
+// Exactly the pixels of [x0, x1] x [y0, y1] lit, in the given colour.
+void expectRectangle(const Picture& p, int x0, int y0, int x1, int y1, uint32_t rgb, const char* name) {
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            if (p.at(x, y) != (inside ? rgb : 0u) && wrong++ < 4) {
+                ADD_FAILURE() << name << ": pixel " << x << "," << y << " is " << std::hex << p.at(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+TEST_F(PointsLines, PointLightsExactlyItsPixel) {
+    HostVertex v = hostVertex(10, 20, kRed);
+    grDrawPoint(&v);
+    Picture p = readRenderTarget();
+    ASSERT_EQ(p.width, 640u);
+    expectRectangle(p, 10, 20, 10, 20, kRed, "point at 10,20");
+}
+
+// A horizontal line keeps its first vertex on top and is widened across y; a vertical one
+// across x; the quad's corners sit half a pixel up and left of the widened ends.
+TEST_F(PointsLines, LinesLightThePixelsOfTheirQuads) {
+    struct Case {
+        const char* name;
+        float ax, ay, bx, by;
+        int x0, y0, x1, y1;
+    } cases[] = {
+        {"horizontal", 10, 20, 30, 20, 10, 19, 29, 19},
+        {"horizontal, right to left", 30, 20, 10, 20, 10, 19, 29, 19},
+        {"vertical", 10, 20, 10, 40, 9, 20, 9, 39},
+        {"vertical, bottom to top", 10, 40, 10, 20, 9, 20, 9, 39},
+    };
+    for (const Case& c : cases) {
+        grBufferClear(0, 0, 0);
+        HostVertex a = hostVertex(c.ax, c.ay, kWhite), b = hostVertex(c.bx, c.by, kWhite);
+        grDrawLine(&a, &b);
+        Picture p = readRenderTarget();
+        ASSERT_EQ(p.width, 640u);
+        expectRectangle(p, c.x0, c.y0, c.x1, c.y1, kWhite, c.name);
+    }
+    // A diagonal one is widened across y (|dx| = |dy|): its end pixels, not one beyond.
+    grBufferClear(0, 0, 0);
+    HostVertex a = hostVertex(10, 10, kWhite), b = hostVertex(20, 20, kWhite);
+    grDrawLine(&a, &b);
+    Picture p = readRenderTarget();
+    EXPECT_EQ(p.at(10, 10), kWhite);
+    EXPECT_EQ(p.at(19, 19), kWhite);
+    EXPECT_EQ(p.at(9, 9), 0u);
+    EXPECT_EQ(p.at(20, 20), 0u);
+    EXPECT_EQ(p.at(15, 15), kWhite);
+    EXPECT_EQ(p.at(15, 17), 0u) << "one pixel thick";
+    // A zero-length line covers nothing.
+    grBufferClear(0, 0, 0);
+    grDrawLine(&a, &a);
+    EXPECT_TRUE(litPixels(readRenderTarget()).empty());
+}
+
+TEST_F(PointsLines, EachEndOfALineKeepsItsColour) {
+    // Drawn bottom to top: the second vertex is the upper end, with its own colour.
+    HostVertex bottom = hostVertex(30, 50, kRed), top = hostVertex(30, 10, kBlue);
+    grDrawLine(&bottom, &top);
+    Picture p = readRenderTarget();
+    const uint32_t nearTop = p.at(29, 10), nearBottom = p.at(29, 49);
+    EXPECT_GT(nearTop & 0xFF, (nearTop >> 16) & 0xFF) << std::hex << nearTop;
+    EXPECT_GT((nearBottom >> 16) & 0xFF, nearBottom & 0xFF) << std::hex << nearBottom;
+}
+
+TEST_F(PointsLines, TheQuadIsDrawnAtOnceUnculledAndRaisesNoFrameFlags) {
+    grCullMode(GR_CULL_NEGATIVE);
+    DWORD hostCull = 0;
+    gDevice->GetRenderState(D3DRS_CULLMODE, &hostCull);
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);
+    grBufferClear(0, 0, 0);
+    HostVertex a = hostVertex(10, 10, kRed), b = hostVertex(20, 10, kRed), c = hostVertex(10, 20, kRed);
+    grDrawTriangle(&a, &b, &c);
+    ASSERT_EQ(gBatchTriangleCount, 1u);
+    gFramePending = 0;
+    memset(gBufferDirty, 0, sizeof(gBufferDirty));
+    gLastDrawMode = GR_LINE_STRIP;
+    // Both windings of a line: culling is off while the quad is drawn.
+    HostVertex l0 = hostVertex(40, 30, kRed), l1 = hostVertex(60, 30, kRed);
+    grDrawLine(&l0, &l1);
+    grDrawLine(&l1, &l0);
+    EXPECT_EQ(gBatchTriangleCount, 0u) << "the batch is drawn first";
+    EXPECT_EQ(gLastDrawMode, 0xFFu);
+    EXPECT_EQ(gFramePending, 0);
+    EXPECT_EQ(gBufferDirty[0] + gBufferDirty[1] + gBufferDirty[2], 0);
+    DWORD cull = 0;
+    gDevice->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, hostCull) << "the host's culling is back";
+    Picture p = readRenderTarget();
+    EXPECT_EQ(p.at(12, 12), kRed) << "the batched triangle";
+    for (int order = 0; order < 2; ++order) {
+        grBufferClear(0, 0, 0);
+        if (order == 0) {
+            grDrawLine(&l0, &l1);
+        } else {
+            grDrawLine(&l1, &l0);
+        }
+        EXPECT_EQ(readRenderTarget().at(45, 29), kRed) << "winding " << order << " is drawn too";
+    }
+    // A point that cannot be drawn leaves gLastDrawMode alone.
+    gLastDrawMode = GR_POINTS;
+    HostVertex bad = hostVertex(NAN, 10, kRed);
+    grDrawPoint(&bad);
+    grDrawPoint(NULL);
+    grDrawLine(&a, (const void*)16);
+    EXPECT_EQ(gLastDrawMode, (uint32_t)GR_POINTS);
+}
+
+TEST_F(PointsLines, TwoPassFogDrawsThePointTwice) {
+    grBufferClear(0x808080, 0, 0);
+    grFogMode(GR_FOG_WITH_TABLE_ON_Q | GR_FOG_MULT2);
+    const uint32_t mult2 = gState.fogMode;
+    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_PREFOG_COLOR, GR_BLEND_ONE, GR_BLEND_ZERO);
+    HostVertex v = hostVertex(10, 20, kRed);
+    grDrawPoint(&v);
+    EXPECT_EQ(gTwoPassFog, 0);
+    EXPECT_EQ(gState.fogMode, mult2);
+    EXPECT_EQ(gState.blendFactors[0], (uint32_t)GR_BLEND_ONE);
+    EXPECT_EQ(gState.blendFactors[1], (uint32_t)GR_BLEND_PREFOG_COLOR);
+    Picture p = readRenderTarget();
+    EXPECT_EQ(p.at(10, 20), 0x800000u) << "the first pass multiplied the target by the point's colour";
+    EXPECT_EQ(p.at(11, 20), 0x808080u);
+}
+
+TEST(PointsLinesNoDevice, NothingIsDrawnOrRead) {
+    ASSERT_EQ(gDevice, (IDirect3DDevice9*)NULL);
+    gLastDrawMode = 3;
+    const void* bad = (const void*)(uintptr_t)0x40;
+    grDrawPoint(bad);
+    grDrawLine(bad, bad);
+    grAADrawPoint(bad);
+    grAADrawLine(bad, bad);
+    grAADrawTriangle(bad, bad, bad, FXTRUE, FXTRUE, FXTRUE);
+    EXPECT_EQ(gLastDrawMode, 3u);
+    EXPECT_EQ(gBatchTriangleCount, 0u);
+}
+
+}  // namespace
