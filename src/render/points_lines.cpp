@@ -116,17 +116,28 @@ static void drawQuad(const DeviceVertex quad[6]) {
     }
 }
 
-extern "C" void GLIDE_API grDrawPoint(const void* pt) {
-    apiEnter("grDrawPoint()");
+// The two flushes; false, with the lock's level released, when there is no device or the
+// antialiased form takes over.
+static bool beginPrimitive() {
     if (gDevice == NULL) {   // before the open, after the close: nothing to draw on
         apiLeave();
-        return;
+        return false;
     }
     flushPendingLfbWrites();
     flushTriangleBatch();
     if (gAAOrdered == 1) {
         apiLeave();
-        grAADrawPoint(pt);
+        return false;
+    }
+    return true;
+}
+
+extern "C" void GLIDE_API grDrawPoint(const void* pt) {
+    apiEnter("grDrawPoint()");
+    if (!beginPrimitive()) {
+        if (gAAOrdered == 1 && gDevice != NULL) {
+            grAADrawPoint(pt);
+        }
         return;
     }
     const void* host[1] = {pt};
@@ -149,15 +160,10 @@ extern "C" void GLIDE_API grDrawPoint(const void* pt) {
 
 extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
     apiEnter("grDrawLine()");
-    if (gDevice == NULL) {
-        apiLeave();
-        return;
-    }
-    flushPendingLfbWrites();
-    flushTriangleBatch();
-    if (gAAOrdered == 1) {
-        apiLeave();
-        grAADrawLine(a, b);
+    if (!beginPrimitive()) {
+        if (gAAOrdered == 1 && gDevice != NULL) {
+            grAADrawLine(a, b);
+        }
         return;
     }
     const void* host[2] = {a, b};

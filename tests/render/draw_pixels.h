@@ -47,3 +47,17 @@ inline void drawHostTriangle(const HostVertex& a, const HostVertex& b, const Hos
 inline Picture readRenderTarget() {
     return readSurface(gBufferSurfaces[gState.renderBuffer & 1]);
 }
+
+// A 640 x 480 windowed device in the draw-test window, with the host layout, iterated colour,
+// no depth test and a black picture.
+inline void openDrawTestDevice() {
+    ASSERT_NE(drawTestWindow(640, 480), (HWND)NULL);
+    grGlideInit();
+    useHostVertexLayout();
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(640, 480), 0x80000007u, 0, GR_COLORFORMAT_ARGB,
+                           GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    gDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    useIteratedColour();
+    grBufferClear(0, 0, 0);
+}

@@ -14,21 +14,12 @@
 
 namespace {
 
-const uint32_t kWindowed640x480 = 0x80000007u;
 const uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 class PointsLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(drawTestWindow(640, 480), (HWND)NULL);
-        grGlideInit();
-        useHostVertexLayout();
-        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(640, 480), kWindowed640x480, 0, GR_COLORFORMAT_ARGB,
-                               GR_ORIGIN_UPPER_LEFT, 2, 1),
-                  FXTRUE);
-        gDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        useIteratedColour();
-        grBufferClear(0, 0, 0);
+        openDrawTestDevice();
     }
     void TearDown() override { grSstWinClose(0); }
 };
