@@ -110,6 +110,14 @@ TEST(EmulateHeapShim, HooksTheDriversImportsOnce) {
     EXPECT_EQ(state->getHookCalls, 1);
     EXPECT_EQ(state->hooks[0].previous, (void*)0x1234);
     EXPECT_EQ(driverTick(), 0x7E57u);
+
+    // The stand-ins leave the Windows directory as they found it (the driver goes first: its
+    // slots point into the layer).
+    FreeLibrary(driver);
+    FreeLibrary(GetModuleHandleA("AcGenral.dll"));
+    for (const char* layer : {"AcLayers.dll", "AcGenral.dll"}) {
+        EXPECT_TRUE(DeleteFileA((appPatch + layer).c_str())) << layer;
+    }
 }
 
 namespace {
