@@ -51,6 +51,8 @@ static int countExports(HMODULE module) {
 void run3dfScene(HMODULE glide, const char* outDir, void (*report)(const char* format, ...));   // scene_3df.cpp
 // The frame-buffer scene (scene_lfb.cpp).
 void renderLfbScene(HMODULE glide, const char* outDir);
+// The depth scene (scene_depth.cpp).
+void renderDepthScene(HMODULE glide, const char* outDir);
 
 // ---- The scene ----------------------------------------------------------------------------
 
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
     renderScenes(glide, outDir);
     run3dfScene(glide, outDir, report);
     renderLfbScene(glide, outDir);
+    renderDepthScene(glide, outDir);
 
     grGlideShutdown();
     report("grGlideShutdown: done\n");
