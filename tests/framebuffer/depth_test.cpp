@@ -5,6 +5,7 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "device/message.h"
 #include "device/present.h"
 #include "device/probes.h"
 #include "framebuffer/depth.h"
@@ -15,6 +16,7 @@
 #include "device_seam.h"
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,6 +237,15 @@ TEST(DepthRuns, ConstantShadowAtScaleTwoIsOneRunPerOutputRow) {
     }
 }
 
+TEST(DepthAccess, WithoutADeviceNothingIsReadOrDrawn) {
+    grGlideInit();
+    ASSERT_EQ(gDevice, nullptr);
+    gBatchTriangleCount = 0;
+    EXPECT_EQ(readBackDepthBuffer(), 0);
+    writeDepthRuns();
+    EXPECT_EQ(gBatchTriangleCount, 0u);
+}
+
 // ---- On a Glide device ---------------------------------------------------------------------------
 
 TEST_F(DepthDevice, FirstReadSwitchesToAnEmptyDepthTexture) {
@@ -382,6 +393,36 @@ TEST_F(DepthDevice, RefusedSwitchKeepsTheDepthBufferAndFailsTheRead) {
         EXPECT_EQ(readRenderTarget().at(50, 50), 0xFF0000u);
         grDepthBufferFunction(GR_CMP_ALWAYS);
     }
+}
+
+std::vector<std::string> gMessages;
+
+int recordMessage(HWND, const char* text, const char* caption, UINT type) {
+    gMessages.push_back(std::string(caption) + ": " + text + (type == MB_ICONERROR ? " (error icon)" : ""));
+    return IDOK;
+}
+
+TEST_F(DepthDevice, AFailedLockOfTheReadBackSurfaceIsReportedAndLeavesTheShadow) {
+    ASSERT_EQ(readBackDepthBuffer(), 1);   // the switch
+    drawRect(0, 0, kWidth, kHeight, 32768.0f, 0x00FF00);
+    memset(gLfbShadow[2], 0x5A, kWidth * kHeight * 2);
+    // A surface that is locked already cannot be locked again.
+    D3DLOCKED_RECT held;
+    ASSERT_EQ(gDepthReadbackSurface->LockRect(&held, NULL, 0), D3D_OK);
+    gMessages.clear();
+    MessageBoxHook previous = setMessageBoxHook(recordMessage);
+    gBufferDirty[2] = 1;
+    EXPECT_EQ(readBackDepthBuffer(), 0);
+    setMessageBoxHook(previous);
+    gDepthReadbackSurface->UnlockRect();
+    ASSERT_EQ(gMessages.size(), 1u);
+    EXPECT_EQ(gMessages[0], "Error: grLfbLock() lockbuffer aux failed (error icon)");
+    EXPECT_EQ(gBufferDirty[2], 1);
+    uint32_t first = 0;
+    EXPECT_EQ(countOutside(0, kWidth, 0x5A5A, 0x5A5A, &first), 0) << std::hex << first;
+    // Unlocked again, the next read goes through.
+    EXPECT_EQ(readBackDepthBuffer(), 1);
+    EXPECT_EQ(countOutside(0, kWidth, 0x7FFF, 0x8001, &first), 0) << std::hex << first;
 }
 
 // The states the two passes change, read from the device.
