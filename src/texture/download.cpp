@@ -45,6 +45,11 @@ static int levelFits(IDirect3DTexture9* texture, uint32_t width, uint32_t height
 }
 
 IDirect3DTexture9* texCreateRecordTexture(uint32_t width, uint32_t height, int32_t format) {
+    if (texCompressedKind(format) == 1) {
+        // Direct3D makes no DXTn texture under a block: such levels get one block.
+        width = (width + 3) & ~3u;
+        height = (height + 3) & ~3u;
+    }
     uint32_t size = 0;
     uint8_t* image = ddsImageCreate(width, height, format, &size);
     if (image == NULL) {

@@ -320,6 +320,49 @@ TEST_F(Download, PartialRowsCopyOnlyThoseRows) {
     EXPECT_EQ(levelDesc(recordAt(0, 100000)->texture).Format, D3DFMT_DXT1);
 }
 
+TEST_F(Download, AlphaRepairConvertsOnceMore) {
+    // ARGB1555 with the key on: one keyed texel, the others with their alpha bit clear (ratio
+    // above 0.99 on 256 texels): mode 1 makes them opaque. Half of them clear: mode 2 gives them
+    // the constant colour's alpha. A few clear (5 %): no repair.
+    const struct { int clear; int32_t alphaFix; uint32_t alpha; } cases[] = {
+        {255, 1, 0xFF}, {128, 2, 0x40}, {13, 0, 0x00},
+    };
+    grChromakeyValue(0x0000FF);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    grConstantColorValue(0x40000000);
+    for (const auto& c : cases) {
+        std::vector<uint16_t> level = texels16(256, 0xFFFF);
+        for (int i = 1; i <= c.clear; ++i) {
+            level[i] = 0x7FE0;   // yellow, alpha bit clear
+        }
+        level[0] = 0x801F;       // the key
+        grTexDownloadMipMapLevel(0, 0, 4, 4, 0, GR_TEXFMT_ARGB_1555, GR_MIPMAPLEVELMASK_BOTH, level.data());
+        TexRecord* r = recordAt(0, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->alphaFix, c.alphaFix) << c.clear;
+        const std::vector<uint32_t> texels = levelTexels(r->texture);
+        EXPECT_EQ(texels[0] >> 24, 0u) << c.clear;
+        EXPECT_EQ(texels[1] >> 24, c.alpha) << c.clear;
+        EXPECT_EQ(texels[255] >> 24, 0xFFu) << c.clear;   // cleared and repaired, or opaque white
+        EXPECT_EQ(gTexAlphaFix, 0);
+        EXPECT_EQ(gTexRedownload, 0);
+    }
+}
+
+TEST_F(Download, CompressedLevelsUnderABlockGetATexture) {
+    const std::vector<uint8_t> blocks(64, 0);
+    for (int32_t lod = 0; lod <= 3; ++lod) {
+        grTexDownloadMipMapLevel(0, 1000 * (lod + 1), lod, lod, 0, GR_TEXFMT_ARGB_CMP_DXT1, GR_MIPMAPLEVELMASK_BOTH,
+                                 (void*)blocks.data());
+        TexRecord* r = recordAt(0, 1000 * (lod + 1));
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->texture, nullptr) << lod;
+        const D3DSURFACE_DESC d = levelDesc(r->texture);
+        EXPECT_EQ(d.Format, D3DFMT_DXT1) << lod;
+        EXPECT_GE(d.Width, r->width) << lod;
+    }
+}
+
 TEST_F(Download, MissingHostTexelsConvertFromTextureMemory) {
     uint16_t* memory = (uint16_t*)(texMemory() + 40000);
     for (int i = 0; i < 16; ++i) {

@@ -1,0 +1,212 @@
+// Textured triangles drawn through grDrawTriangle and read back from the render target, each
+// against a hand-computed colour: modulate, decal, TMU1 into TMU0, a chroma-keyed sprite, the
+// clamp modes past 1.0, point against bilinear filtering, a palette change and both NCC tables.
+#include "texture_device.h"
+#include "device/batch.h"
+#include "surface_pixels.h"
+#include <stdlib.h>
+
+namespace {
+
+struct TexVertex {
+    float x, y, q;
+    float r, g, b, a;
+    float s0, t0, s1, t1;
+};
+
+const uint32_t kBackground = 0x203040u;
+
+class TexturePixels : public TextureDevice {
+protected:
+    void SetUp() override {
+        TextureDevice::SetUp();
+        grVertexLayout(GR_PARAM_XY, offsetof(TexVertex, x), GR_PARAM_ENABLE);
+        grVertexLayout(GR_PARAM_Q, offsetof(TexVertex, q), GR_PARAM_ENABLE);
+        grVertexLayout(GR_PARAM_RGB, offsetof(TexVertex, r), GR_PARAM_ENABLE);
+        grVertexLayout(GR_PARAM_A, offsetof(TexVertex, a), GR_PARAM_ENABLE);
+        grVertexLayout(GR_PARAM_ST0, offsetof(TexVertex, s0), GR_PARAM_ENABLE);
+        grVertexLayout(GR_PARAM_ST1, offsetof(TexVertex, s1), GR_PARAM_ENABLE);
+        grBufferClear(kBackground, 0, 0xFFFF);
+        decal();
+        grTexCombine(0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO,
+                     FXFALSE, FXFALSE);
+        grTexFilterMode(0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+        grTexFilterMode(1, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+    }
+    void TearDown() override {
+        grChromakeyMode(GR_CHROMAKEY_DISABLE);
+        grTexNCCTable(0);
+        TextureDevice::TearDown();
+    }
+    // The colour is the texture's, alpha too.
+    static void decal() {
+        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    }
+    // A 64 x 64 square at (x, y) in the iterated colour rgb, its texture coordinates running
+    // from 0 to sMax along x and 0 to tMax along y (256 is once across a square texture).
+    void square(float x, float y, uint32_t rgb, float sMax = 256.0f, float tMax = 256.0f) {
+        const float r = (float)((rgb >> 16) & 255), g = (float)((rgb >> 8) & 255), b = (float)(rgb & 255);
+        const TexVertex v[4] = {
+            {x, y, 1, r, g, b, 255, 0, 0, 0, 0},
+            {x + 64, y, 1, r, g, b, 255, sMax, 0, sMax, 0},
+            {x + 64, y + 64, 1, r, g, b, 255, sMax, tMax, sMax, tMax},
+            {x, y + 64, 1, r, g, b, 255, 0, tMax, 0, tMax},
+        };
+        grDrawTriangle(&v[0], &v[1], &v[2]);
+        grDrawTriangle(&v[0], &v[2], &v[3]);
+    }
+    uint32_t pixel(uint32_t x, uint32_t y) {
+        flushTriangleBatch();
+        const Picture p = readSurface(gBufferSurfaces[gState.renderBuffer & 1]);
+        return p.width > x && p.height > y ? p.at(x, y) : 0xDEADBEEF;
+    }
+    // Downloads a square level of 32-bit texels to a TMU and binds it.
+    static void bind8888(int tmu, int32_t address, int32_t lod, const std::vector<uint32_t>& texels) {
+        GrTexInfo info = {lod, lod, 0, GR_TEXFMT_ARGB_8888, (void*)texels.data()};
+        grTexDownloadMipMap(tmu, (FxU32)address, GR_MIPMAPLEVELMASK_BOTH, &info);
+        grTexSource(tmu, (FxU32)address, GR_MIPMAPLEVELMASK_BOTH, &info);
+    }
+};
+
+::testing::AssertionResult closeTo(uint32_t actual, uint32_t expected, int tolerance = 2) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (abs((int)((actual >> shift) & 255) - (int)((expected >> shift) & 255)) > tolerance) {
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " instead of 0x" << expected;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TexturePixels, DecalAndModulate) {
+    bind8888(0, 0, 1, std::vector<uint32_t>(4, 0xFFC08040u));
+    square(10, 10, 0x808080);
+    EXPECT_TRUE(closeTo(pixel(40, 40), 0xC08040));
+    // Texture times iterated colour.
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    square(100, 10, 0x80FF40);
+    EXPECT_TRUE(closeTo(pixel(130, 40), (0xC0 * 0x80 / 255) << 16 | 0x80 << 8 | (0x40 * 0x40 / 255)));
+    EXPECT_TRUE(closeTo(pixel(300, 300), kBackground, 0));
+}
+
+TEST_F(TexturePixels, Tmu1IntoTmu0) {
+    bind8888(1, 0, 1, std::vector<uint32_t>(4, 0xFF8080FFu));
+    bind8888(0, 4096, 1, std::vector<uint32_t>(4, 0xFFFF8000u));
+    // TMU0: its texel times TMU1's.
+    grTexCombine(0, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_FUNCTION_SCALE_OTHER,
+                 GR_COMBINE_FACTOR_LOCAL, FXFALSE, FXFALSE);
+    grTexCombine(1, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO,
+                 FXFALSE, FXFALSE);
+    square(10, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(40, 40), 0x804000));
+    // TMU0 passing TMU1's texel on unchanged.
+    grTexCombine(0, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FUNCTION_SCALE_OTHER,
+                 GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE);
+    square(100, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(130, 40), 0x8080FF));
+}
+
+TEST_F(TexturePixels, ChromaKeyedSpriteLeavesTheBackground) {
+    // Left column the key (magenta), right column opaque yellow; no blending.
+    const std::vector<uint32_t> sprite = {0xFFFF00FFu, 0xFFFFFF00u, 0xFFFF00FFu, 0xFFFFFF00u};
+    grChromakeyValue(0xFF00FF);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    bind8888(0, 0, 1, sprite);
+    ASSERT_GT(recordAt(0, 0)->keyedTexels, 0);
+    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+    square(10, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(20, 40), kBackground, 0));
+    EXPECT_TRUE(closeTo(pixel(60, 40), 0xFFFF00));
+    // The key switched off: the triangle path re-converts, and magenta shows.
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    square(100, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(110, 40), 0xFF00FF));
+}
+
+TEST_F(TexturePixels, ClampWrapAndMirrorPastOne) {
+    // A 2 x 2 texture: left column red, right column green; sampled from s 0 to 2.
+    const std::vector<uint32_t> halves = {0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u};
+    bind8888(0, 0, 1, halves);
+    const struct { GrTextureClampMode_t mode; uint32_t at125, at175; } cases[] = {
+        {GR_TEXTURECLAMP_WRAP, 0xFF0000, 0x00FF00},
+        {GR_TEXTURECLAMP_CLAMP, 0x00FF00, 0x00FF00},
+        {GR_TEXTURECLAMP_MIRROR_EXT, 0x00FF00, 0xFF0000},
+    };
+    float y = 10;
+    for (const auto& c : cases) {
+        grTexClampMode(0, c.mode, c.mode);
+        square(10, y, 0xFFFFFF, 512.0f, 256.0f);
+        // u = 2 x (x - 10) / 64: pixel 50 is u 1.27, pixel 66 is u 1.77.
+        EXPECT_TRUE(closeTo(pixel(50, (uint32_t)y + 32), c.at125, 0)) << c.mode;
+        EXPECT_TRUE(closeTo(pixel(66, (uint32_t)y + 32), c.at175, 0)) << c.mode;
+        y += 80;
+    }
+}
+
+TEST_F(TexturePixels, PointAgainstBilinear) {
+    const std::vector<uint32_t> checker = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu};
+    bind8888(0, 0, 1, checker);
+    grTexClampMode(0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
+    square(10, 10, 0xFFFFFF);
+    const uint32_t point = pixel(41, 40);
+    EXPECT_TRUE(point == 0x000000 || point == 0xFFFFFF) << std::hex << point;
+    EXPECT_EQ(pixel(12, 40), 0x000000u);
+    EXPECT_EQ(pixel(72, 40), 0xFFFFFFu);
+    grTexFilterMode(0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    square(100, 10, 0xFFFFFF);
+    const uint32_t mid = pixel(132, 40) & 0xFF;   // u 0.5: halfway between the two texels
+    EXPECT_GT(mid, 100u);
+    EXPECT_LT(mid, 155u);
+    EXPECT_EQ(pixel(102, 40), 0x000000u);         // the edges keep their texel under clamping
+}
+
+TEST_F(TexturePixels, PaletteChangeReconvertsTheBoundTexture) {
+    uint32_t palette[256] = {0xFFFF0000u};
+    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+    const std::vector<uint8_t> indexes(4, 0);
+    GrTexInfo info = {1, 1, 0, GR_TEXFMT_P_8, (void*)indexes.data()};
+    grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexSource(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    square(10, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(40, 40), 0xFF0000, 0));
+    palette[0] = 0xFF0000FFu;
+    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+    square(100, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(130, 40), 0x0000FF, 0));
+    EXPECT_TRUE(closeTo(pixel(40, 40), 0xFF0000, 0));   // drawn before the change
+}
+
+// An NCC table whose Y entries are all y and whose I and Q entries are zero.
+GuNccTable flatNcc(uint8_t y) {
+    GuNccTable t;
+    memset(&t, 0, sizeof(t));
+    for (int i = 0; i < 4; ++i) {
+        t.packed_data[i] = 0x01010101u * y;
+    }
+    return t;
+}
+
+TEST_F(TexturePixels, NccTablesZeroAndOne) {
+    GuNccTable t0 = flatNcc(200), t1 = flatNcc(50);
+    grTexDownloadTable(GR_TEXTABLE_NCC0, &t0);
+    grTexDownloadTable(GR_TEXTABLE_NCC1, &t1);
+    const std::vector<uint8_t> yiq(4, 0x5A);
+    GrTexInfo info = {1, 1, 0, GR_TEXFMT_YIQ_422, (void*)yiq.data()};
+    grTexNCCTable(0);
+    grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexSource(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    square(10, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(40, 40), 0xC8C8C8, 0));
+    // The selection alone converts nothing: the texture keeps table 0's colours.
+    grTexNCCTable(1);
+    square(100, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(130, 40), 0xC8C8C8, 0));
+    grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    square(190, 10, 0xFFFFFF);
+    EXPECT_TRUE(closeTo(pixel(220, 40), 0x323232, 0));
+}
+
+}  // namespace
