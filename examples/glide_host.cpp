@@ -53,6 +53,7 @@ void run3dfScene(HMODULE glide, const char* outDir, void (*report)(const char* f
 void renderLfbScene(HMODULE glide, const char* outDir);
 // The depth scene (scene_depth.cpp).
 void renderDepthScene(HMODULE glide, const char* outDir);
+void renderTexturedScene(HMODULE glide, const char* outDir);   // scene_textures.cpp
 
 // ---- The scene ----------------------------------------------------------------------------
 
@@ -202,7 +203,7 @@ bool writeBmp(const std::string& path, const uint32_t* pixels, int width, int he
 }
 
 // The window's client area as the screen shows it, read back from the screen through GDI.
-static bool captureWindow(HWND window, std::vector<uint32_t>* pixels, int width, int height) {
+bool captureWindow(HWND window, std::vector<uint32_t>* pixels, int width, int height) {
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
     HDC screen = GetDC(NULL);
@@ -241,12 +242,24 @@ static int distinctColours(const std::vector<uint32_t>& pixels) {
     return (int)seen.size();
 }
 
-static void pumpMessages() {
+void pumpMessages() {
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+HWND createSceneWindow(const char* className, const char* title, int width, int height) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    RECT r = {0, 0, width, height};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left, r.bottom - r.top,
+                           NULL, NULL, wc.hInstance, NULL);
 }
 
 // Opens a window and a device per colour format, draws the scene, saves the screen's picture.
@@ -257,15 +270,7 @@ static void renderScenes(HMODULE glide, const char* outDir) {
         return;
     }
     const int width = 640, height = 480;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "GlideHostScene";
-    RegisterClassA(&wc);
-    RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExA(0, "GlideHostScene", "glide host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
-                                  r.bottom - r.top, NULL, NULL, wc.hInstance, NULL);
+    HWND window = createSceneWindow("GlideHostScene", "glide host", width, height);
     if (window == NULL) {
         report("scene: no window\n");
         return;
@@ -343,6 +348,7 @@ int main(int argc, char** argv) {
     run3dfScene(glide, outDir, report);
     renderLfbScene(glide, outDir);
     renderDepthScene(glide, outDir);
+    renderTexturedScene(glide, outDir);
 
     grGlideShutdown();
     report("grGlideShutdown: done\n");
