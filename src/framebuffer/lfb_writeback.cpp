@@ -187,7 +187,11 @@ void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite, const REC
     if (gDevice->TestCooperativeLevel() == D3D_OK) {
         passTexture(&pass, 0, gLfbTexture);
         // The full quad's mapping from Glide pixels to the output, cut to the band.
-        const float w = (float)gGlideWidth, h = (float)gGlideHeight;
+        // Texel coordinates by the texture's own size, should the texture be larger.
+        D3DSURFACE_DESC desc;
+        const int sized = SUCCEEDED(gLfbTexture->GetLevelDesc(0, &desc)) && desc.Width >= gGlideWidth &&
+                          desc.Height >= gGlideHeight;
+        const float w = (float)(sized ? desc.Width : gGlideWidth), h = (float)(sized ? desc.Height : gGlideHeight);
         const float l = (float)gOffsetX + (float)band->left * gScaleX - 0.5f;
         const float t = (float)gOffsetY + (float)band->top * gScaleY - 0.5f;
         const float r = (float)gOffsetX + (float)band->right * gScaleX - 0.5f;
