@@ -80,8 +80,12 @@ inline uint32_t expand6(uint32_t c) { return (c << 2) | (c >> 4); }
 // states, at the constant depth when 1. depthWrite also keeps the depth test on, so passing
 // texels write depth 0. The quad is skipped while the device is not usable.
 void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite, const RECT* band);
-// Sets every texel of rows [top, bottom) of gLfbSysTexture back to 0.
-void clearLfbTextureRows(uint32_t top, uint32_t bottom);
+// Maps gLfbTexture for a new overlay without waiting for the draws that read the last one (its
+// earlier texels are dropped). Rows top to bottom - 1, and one row either side, come back as 0;
+// every other row is undefined and must not be drawn. Returns the address of row top (NULL when
+// the texture cannot be mapped; a refused call shows its message box first).
+uint8_t* lockOverlayRows(uint32_t top, uint32_t bottom, int32_t* pitch, const char* invalidCallMessage);
+void unlockOverlay();
 
 // Draws back-buffer writes still pending now, even inside a held lock (a read or re-key of the
 // shadow that would lose them comes next). gLfbLocked is left as it was.

@@ -73,7 +73,7 @@ int lfbDeviceUsable() {
             return 0;
         }
     }
-    if (gReadbackSurface == NULL || gReadbackTarget == NULL || gLfbSysTexture == NULL || gLfbTexture == NULL) {
+    if (gReadbackSurface == NULL || gReadbackTarget == NULL || gLfbTexture == NULL) {
         return 0;
     }
     return gDevice->TestCooperativeLevel() == D3D_OK;

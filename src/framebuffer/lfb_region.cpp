@@ -181,28 +181,22 @@ extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x,
     flushTriangleBatch();
     const uint32_t s = lfbSurfaceIndex(b);
 
-    RECT band = {0, (LONG)dst_y, (LONG)gGlideWidth, (LONG)(dst_y + height)};
-    D3DLOCKED_RECT locked;
-    const HRESULT hr = gLfbSysTexture->LockRect(0, &locked, &band, 0);
-    if (hr == D3DERR_INVALIDCALL) {
-        showMessageBox(gHwnd, "grLfbWriteRegion() lockbuffer invalidcall", "Error", MB_ICONERROR);
-    }
-    if (FAILED(hr)) {
+    int32_t pitch = 0;
+    uint8_t* rows = lockOverlayRows(dst_y, dst_y + height, &pitch, "grLfbWriteRegion() lockbuffer invalidcall");
+    if (rows == NULL) {
         apiLeave();
         return FXFALSE;
     }
     const uint8_t* src = (const uint8_t*)src_data;
     for (uint32_t j = 0; j < height; ++j) {
-        uint32_t* dst = (uint32_t*)((uint8_t*)locked.pBits + (size_t)j * locked.Pitch) + dst_x;
+        uint32_t* dst = (uint32_t*)(rows + (size_t)j * pitch) + dst_x;
         convertRegionPixels(src_format, src + (intptr_t)(stride * (int64_t)j), width, dst);
     }
-    gLfbSysTexture->UnlockRect(0);
-    gDevice->UpdateTexture(gLfbSysTexture, gLfbTexture);
+    unlockOverlay();
     const int depthFormat = src_format == GR_LFB_SRC_FMT_565_DEPTH || src_format == GR_LFB_SRC_FMT_555_DEPTH ||
                             src_format == GR_LFB_SRC_FMT_1555_DEPTH;
     const RECT drawn = {(LONG)dst_x, (LONG)dst_y, (LONG)(dst_x + width), (LONG)(dst_y + height)};
     drawLfbOverlay(s, 0, depthFormat, &drawn);
-    clearLfbTextureRows(dst_y, dst_y + height);
     if (b == GR_BUFFER_FRONTBUFFER) {
         gFramePending = 1;
     }

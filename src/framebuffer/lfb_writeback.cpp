@@ -138,19 +138,25 @@ uint32_t convertLfbPixels(const LfbConvertRules* rules, const uint8_t* src, uint
     return end;
 }
 
-void clearLfbTextureRows(uint32_t top, uint32_t bottom) {
-    if (top >= bottom) {
-        return;
-    }
-    RECT band = {0, (LONG)top, (LONG)gGlideWidth, (LONG)bottom};
+uint8_t* lockOverlayRows(uint32_t top, uint32_t bottom, int32_t* pitch, const char* invalidCallMessage) {
     D3DLOCKED_RECT locked;
-    if (FAILED(gLfbSysTexture->LockRect(0, &locked, &band, 0))) {
-        return;
+    const HRESULT hr = gLfbTexture->LockRect(0, &locked, NULL, D3DLOCK_DISCARD);
+    if (hr == D3DERR_INVALIDCALL) {
+        showMessageBox(gHwnd, invalidCallMessage, "Error", MB_ICONERROR);
     }
-    for (uint32_t y = 0; y < bottom - top; ++y) {
+    if (FAILED(hr)) {
+        return NULL;
+    }
+    const uint32_t first = top > 0 ? top - 1 : 0, end = bottom < gGlideHeight ? bottom + 1 : bottom;
+    for (uint32_t y = first; y < end; ++y) {
         memset((uint8_t*)locked.pBits + (size_t)y * locked.Pitch, 0, (size_t)gGlideWidth * 4);
     }
-    gLfbSysTexture->UnlockRect(0);
+    *pitch = locked.Pitch;
+    return (uint8_t*)locked.pBits + (size_t)top * locked.Pitch;
+}
+
+void unlockOverlay() {
+    gLfbTexture->UnlockRect(0);
 }
 
 void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite, const RECT* band) {
@@ -225,7 +231,7 @@ static int writeBackColorBuffer(uint32_t buffer) {
     gLfbWritesPending = 0;
     const uint32_t s = lfbSurfaceIndex(buffer);
     const uint8_t* shadow = (const uint8_t*)gLfbShadow[s];
-    if (gDevice == NULL || shadow == NULL || gLfbSysTexture == NULL || gLfbTexture == NULL ||
+    if (gDevice == NULL || shadow == NULL || gLfbTexture == NULL ||
         gBufferSurfaces[s] == NULL) {
         return 0;
     }
@@ -253,13 +259,9 @@ static int writeBackColorBuffer(uint32_t buffer) {
     const uint32_t rowLo = (uint32_t)(first / w), rowHi = (uint32_t)((end - 1) / w + 1);
     const uint32_t top = flip ? h - rowHi : rowLo, bottom = flip ? h - rowLo : rowHi;
 
-    RECT band = {0, (LONG)top, (LONG)w, (LONG)bottom};
-    D3DLOCKED_RECT locked;
-    const HRESULT hr = gLfbSysTexture->LockRect(0, &locked, &band, 0);
-    if (hr == D3DERR_INVALIDCALL) {
-        showMessageBox(gHwnd, "grLfbUnlock() lockbuffer invalidcall", "Error", MB_ICONERROR);
-    }
-    if (FAILED(hr)) {
+    int32_t pitch = 0;
+    uint8_t* rows = lockOverlayRows(top, bottom, &pitch, "grLfbUnlock() lockbuffer invalidcall");
+    if (rows == NULL) {
         return 0;
     }
     const LfbConvertRules rules = lfbConvertRulesNow();
@@ -276,7 +278,7 @@ static int writeBackColorBuffer(uint32_t buffer) {
             const uint64_t left = pageEnd - p;
             const uint32_t n = left < w - column ? (uint32_t)left : w - column;
             const uint32_t texRow = flip ? h - 1 - row : row;
-            uint32_t* dst = (uint32_t*)((uint8_t*)locked.pBits + (size_t)(texRow - top) * locked.Pitch) + column;
+            uint32_t* dst = (uint32_t*)(rows + (size_t)(texRow - top) * pitch) + column;
             uint32_t firstWritten = 0;
             const uint32_t endWritten = convertLfbPixels(&rules, shadow + p * bpp, bpp, n, dst, &firstWritten);
             if (endWritten > 0) {
@@ -286,13 +288,11 @@ static int writeBackColorBuffer(uint32_t buffer) {
             p += n;
         }
     }
-    gLfbSysTexture->UnlockRect(0);
-    gDevice->UpdateTexture(gLfbSysTexture, gLfbTexture);
+    unlockOverlay();
     if (columnHi > columnLo) {
         const RECT drawn = {(LONG)columnLo, (LONG)top, (LONG)columnHi, (LONG)bottom};
         drawLfbOverlay(s, gState.lfbPixelPipeline, 0, &drawn);
     }
-    clearLfbTextureRows(top, bottom);
     if (buffer == GR_BUFFER_FRONTBUFFER) {
         gFramePending = 1;
     }
