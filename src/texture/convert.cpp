@@ -247,10 +247,11 @@ TexConvertResult convertFxt1(TexKeying& key, uint32_t width, uint32_t height, ui
         for (uint32_t bx = 0; bx < blocksWide; ++bx) {
             const uint64_t offset = ((uint64_t)by * blocksWide + bx) * 16;
             uint8_t copy[16];
-            const uint8_t* block = w.src + offset;
-            if (w.src == NULL || offset + 16 > w.srcAvail) {
+            const uint8_t* block = copy;
+            if (w.src != NULL && offset + 16 <= w.srcAvail) {
+                block = w.src + offset;
+            } else {
                 readBounded(w.src, w.srcAvail, offset, copy, 16);
-                block = copy;
             }
             uint32_t* d = dstRow(w, by * 4) + bx * 8;
             if (rows == 4) {

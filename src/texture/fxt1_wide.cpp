@@ -17,7 +17,7 @@ struct ShuffleTables {
     // By the 12 bits of four 3-bit indices: their low 2 bits as one byte, their high bits as a
     // nibble (bits 8-11).
     uint16_t split[4096];
-    // By a nibble: all ones in the texels whose bit is set.
+    // By a nibble: 0x80 (a shuffle control that gives zero) in the texels whose bit is set.
     uint8_t high[16][16];
 };
 
@@ -40,7 +40,7 @@ constexpr ShuffleTables makeShuffleTables() {
     }
     for (int m = 0; m < 16; ++m) {
         for (int k = 0; k < 16; ++k) {
-            t.high[m][k] = (m >> (k / 4)) & 1 ? 0xFF : 0;
+            t.high[m][k] = (m >> (k / 4)) & 1 ? 0x80 : 0;
         }
     }
     return t;
@@ -96,11 +96,12 @@ inline void writeHalf2(uint32_t indexBits, __m128i table, uint32_t* out, uint32_
 
 // Writes a 4 x 4 half from 3-bit indices (rows of 12 bits) through entries 0-3 and 4-7.
 inline void writeRow3(uint32_t rowBits, __m128i low, __m128i high, uint32_t* out) {
+    // Texels with the high bit take zero from the low entries, the others zero from the high ones.
     const uint32_t split = kShuffle.split[rowBits & 0xFFF];
-    const __m128i pick = pickShuffle(split);
-    const __m128i mask = _mm_load_si128((const __m128i*)kShuffle.high[split >> 8]);
-    const __m128i a = _mm_shuffle_epi8(low, pick), b = _mm_shuffle_epi8(high, pick);
-    _mm_storeu_si128((__m128i*)out, _mm_or_si128(_mm_andnot_si128(mask, a), _mm_and_si128(mask, b)));
+    const __m128i pick = _mm_or_si128(pickShuffle(split), _mm_load_si128((const __m128i*)kShuffle.high[split >> 8]));
+    const __m128i a = _mm_shuffle_epi8(low, pick);
+    const __m128i b = _mm_shuffle_epi8(high, _mm_xor_si128(pick, _mm_set1_epi8((char)0x80)));
+    _mm_storeu_si128((__m128i*)out, _mm_or_si128(a, b));
 }
 
 // From four entries of both halves at once (each register: the left half's entry, then the
@@ -185,7 +186,8 @@ int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height
     }
     if ((mode & 2) == 0) {
         // HI: seven steps from C0 to C1 and a transparent eighth; 3-bit indices in bits 0-95.
-        const __m128i c0 = colorLanes(field(hi, 96, 15), field(hi, 96, 15)), c1 = colorLanes(field(hi, 111, 15), field(hi, 111, 15));
+        const __m128i both01 = colorLanes(field(hi, 96, 15), field(hi, 111, 15));
+        const __m128i c0 = _mm_unpacklo_epi64(both01, both01), c1 = _mm_unpackhi_epi64(both01, both01);
         // Entries t and t + 1 a register: (C0 x (6 - t) + C1 x t + 2) / 6; the eighth is 0.
         const __m128i e[4] = {hiPair(c0, c1, weights(6, 5), weights(0, 1), rgb5),
                               hiPair(c0, c1, weights(4, 3), weights(2, 3), rgb5),
