@@ -142,3 +142,69 @@ TEST_F(LfbTest, AReadNestedInAWriteLockReadsBackAndTurnsDeferralOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame buffer kept with 32-bit pixels (as grSstWinOpenExt asks for ARGB 8888 in host
+// mode 1): the shadows and read-back surface hold 32-bit pixels.
+class Lfb32Test : public LfbTest {
+protected:
+    void SetUp() override {
+        gLfb32Bit = 1;
+        LfbTest::SetUp();
+    }
+    void TearDown() override {
+        LfbTest::TearDown();
+        gLfb32Bit = 0;
+    }
+};
+
+TEST_F(Lfb32Test, LocksReport32BitPixelsAndRegionReadsStay565) {
+    grBufferClear(0x00204080, 0, 0);
+    redTriangle(0, 0, 50);
+    GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565);
+    EXPECT_EQ(info.writeMode, GR_LFBWRITEMODE_8888) << "the shadow holds the read-back's 32-bit pixels";
+    EXPECT_EQ(info.strideInBytes, 4u * 640);
+    EXPECT_EQ(pixel32(info, 5, 5) & 0xFFFFFFu, kRed);
+    EXPECT_EQ(pixel32(info, 300, 300) & 0xFFFFFFu, 0x204080u);
+    grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+
+    info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_ANY);
+    EXPECT_EQ(info.writeMode, GR_LFBWRITEMODE_8888) << "ANY is the buffer's own 32-bit mode";
+    EXPECT_EQ(info.strideInBytes, 4u * 640);
+    pixel32(info, 9, 9) = 0xFF123456u;
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER);
+    EXPECT_EQ(buffer(GR_BUFFER_FRONTBUFFER).at(9, 9), 0x123456u);
+    info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565);
+    EXPECT_EQ(info.strideInBytes, 2u * 640) << "an explicit 16-bit mode keeps 16-bit pixels";
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER);
+
+    uint16_t pixels[2] = {0, 0};
+    ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 5, 5, 1, 1, 2, pixels), FXTRUE);
+    ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 300, 300, 1, 1, 2, pixels + 1), FXTRUE);
+    EXPECT_EQ(pixels[0], kRed565);
+    EXPECT_EQ(pixels[1], (uint16_t)(0x20 >> 3 << 11 | 0x40 >> 2 << 5 | 0x80 >> 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LfbTest, FrameBufferCallsRefuseWhileTheDeviceIsLost) {
+    GrLfbInfo_t info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER);
+    pixel16(info, 1, 1) = kWhite565;
+    gDeviceLost = 1;   // a device that reports itself usable is not reset, so it stays lost
+    GrLfbInfo_t refused;
+    uint16_t pixel = kBlue565;
+    EXPECT_EQ(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_ANY, FXFALSE, &refused),
+              FXFALSE);
+    EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 1, 1, 2, &pixel), FXFALSE);
+    EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 1, 1, FXFALSE, 2, &pixel), FXFALSE);
+    // The lock held before the loss still ends, and its bookkeeping with it.
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER);
+    EXPECT_EQ(gLfbLocked, 0);
+    gDeviceLost = 0;
+    EXPECT_EQ(grLfbReadRegion(GR_BUFFER_FRONTBUFFER, 1, 1, 1, 1, 2, &pixel), FXTRUE);
+}
+
+}  // namespace
