@@ -250,6 +250,11 @@ void pumpMessages() {
     }
 }
 
+uint32_t rgbFrom565(uint16_t p) {
+    const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
 HWND createSceneWindow(const char* className, const char* title, int width, int height) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DefWindowProcA;

@@ -15,3 +15,5 @@ void pumpMessages();
 bool captureWindow(HWND window, std::vector<uint32_t>* pixels, int width, int height);
 // A visible overlapped window whose client area is width x height, its class registered here.
 HWND createSceneWindow(const char* className, const char* title, int width, int height);
+// An RGB565 pixel as 0x00RRGGBB, each field widened by repeating its top bits.
+uint32_t rgbFrom565(uint16_t p);

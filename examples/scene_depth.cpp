@@ -62,11 +62,6 @@ int depthAt(const Calls& c, uint32_t x, uint32_t y) {
     return depth;
 }
 
-uint32_t rgbFrom565(uint16_t p) {
-    const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
-
 // The red of the triangle behind the wall, whatever the rounding of its last bit.
 bool isRed(uint16_t p) {
     return (p >> 11) >= 24 && ((p >> 5) & 63) < 16 && (p & 31) < 8;
@@ -92,13 +87,7 @@ void renderDepthScene(HMODULE glide, const char* outDir) {
         report("depth scene: an export it needs is missing\n");
         return;
     }
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "GlideHostDepthScene";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "GlideHostDepthScene", "glide host: depth", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                                  kHeight, NULL, NULL, wc.hInstance, NULL);
+    HWND window = createSceneWindow("GlideHostDepthScene", "glide host: depth", kWidth, kHeight);
     GrContext_t context = window != NULL ? winOpen((FxU32)(uintptr_t)window, 0x80000007u, 0, GR_COLORFORMAT_ARGB,
                                                    GR_ORIGIN_UPPER_LEFT, 2, 1)
                                          : 0;

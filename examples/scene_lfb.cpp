@@ -46,11 +46,6 @@ uint16_t moviePixel(uint32_t x, uint32_t y) {
     return (uint16_t)(((x * 31 / kMovieW) << 11) | ((y * 63 / kMovieH) << 5) | ((x ^ y) & 31));
 }
 
-uint32_t rgbFrom565(uint16_t p) {
-    const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
-
 }  // namespace
 
 void renderLfbScene(HMODULE glide, const char* outDir) {
@@ -70,13 +65,7 @@ void renderLfbScene(HMODULE glide, const char* outDir) {
         report("frame-buffer scene: an export it needs is missing\n");
         return;
     }
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "GlideHostLfbScene";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "GlideHostLfbScene", "glide host: frame buffer", WS_POPUP | WS_VISIBLE, 0, 0,
-                                  kWidth, kHeight, NULL, NULL, wc.hInstance, NULL);
+    HWND window = createSceneWindow("GlideHostLfbScene", "glide host: frame buffer", kWidth, kHeight);
     GrContext_t context = window != NULL ? winOpen((FxU32)(uintptr_t)window, 0x80000007u, 0, GR_COLORFORMAT_ARGB,
                                                    GR_ORIGIN_UPPER_LEFT, 2, 1)
                                          : 0;
