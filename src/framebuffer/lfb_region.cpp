@@ -187,12 +187,26 @@ extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x,
         apiLeave();
         return FXFALSE;
     }
+    // The host's rows are read through the guarded copy, a piece at a time: pages it frees or
+    // protects after the check above end the call instead of faulting.
     const uint8_t* src = (const uint8_t*)src_data;
-    for (uint32_t j = 0; j < height; ++j) {
+    uint32_t piece[1024];
+    const uint32_t piecePixels = (uint32_t)sizeof(piece) / pixelBytes;
+    int readable = 1;
+    for (uint32_t j = 0; j < height && readable; ++j) {
+        const uint8_t* row = src + (intptr_t)(stride * (int64_t)j);
         uint32_t* dst = (uint32_t*)(rows + (size_t)j * pitch) + dst_x;
-        convertRegionPixels(src_format, src + (intptr_t)(stride * (int64_t)j), width, dst);
+        for (uint32_t i = 0; i < width && readable; i += piecePixels) {
+            const uint32_t n = width - i < piecePixels ? width - i : piecePixels;
+            readable = hostMemoryCopy(piece, row + (size_t)i * pixelBytes, (size_t)n * pixelBytes);
+            convertRegionPixels(src_format, (const uint8_t*)piece, n, dst + i);
+        }
     }
     unlockOverlay();
+    if (!readable) {
+        apiLeave();
+        return FXFALSE;
+    }
     const int depthFormat = src_format == GR_LFB_SRC_FMT_565_DEPTH || src_format == GR_LFB_SRC_FMT_555_DEPTH ||
                             src_format == GR_LFB_SRC_FMT_1555_DEPTH;
     const RECT drawn = {(LONG)dst_x, (LONG)dst_y, (LONG)(dst_x + width), (LONG)(dst_y + height)};
