@@ -244,37 +244,34 @@ TexConvertResult convertFxt1(TexKeying& key, uint32_t width, uint32_t height, ui
     const Fxt1Decoder decode = fxt1Decoder();
     for (uint32_t by = firstRow / 4; by <= lastRow / 4; ++by) {
         const uint32_t rows = lastRow - by * 4 + 1 < 4 ? lastRow - by * 4 + 1 : 4;
-        for (uint32_t bx = 0; bx < blocksWide; ++bx) {
-            const uint64_t offset = ((uint64_t)by * blocksWide + bx) * 16;
-            uint8_t copy[16];
-            const uint8_t* block = copy;
-            if (w.src != NULL && offset + 16 <= w.srcAvail) {
-                block = w.src + offset;
-            } else {
-                readBounded(w.src, w.srcAvail, offset, copy, 16);
-            }
-            uint32_t* d = dstRow(w, by * 4) + bx * 8;
-            if (rows == 4) {
-                if (!decode(block, width, height, d, stride)) {
-                    result.complete = 0;
-                    return result;
-                }
-            } else {
-                // The lock ends inside this block row: decode aside, copy the rows it holds.
+        const uint64_t rowOffset = (uint64_t)by * blocksWide * 16;
+        uint32_t decoded = 0;
+        if (rows == 4 && w.src != NULL && rowOffset + (uint64_t)blocksWide * 16 <= w.srcAvail) {
+            // The usual case: the whole block row at once, straight into the lock.
+            decoded = decode(w.src + rowOffset, blocksWide, width, height, dstRow(w, by * 4), stride);
+        } else {
+            // Blocks past the available bytes read as zero; a lock that ends inside this block
+            // row gets the rows it holds.
+            for (; decoded < blocksWide; ++decoded) {
+                uint8_t block[16];
+                readBounded(w.src, w.srcAvail, rowOffset + (uint64_t)decoded * 16, block, 16);
                 uint32_t texels[32];
-                if (!decode(block, width, height, texels, 8)) {
-                    result.complete = 0;
-                    return result;
+                if (decode(block, 1, width, height, texels, 8) == 0) {
+                    break;
                 }
                 for (uint32_t r = 0; r < rows; ++r) {
-                    memcpy(dstRow(w, by * 4 + r) + bx * 8, texels + r * 8, columns * 4);
+                    memcpy(dstRow(w, by * 4 + r) + decoded * 8, texels + r * 8, columns * 4);
                 }
             }
-            if (key.active) {
-                for (uint32_t r = 0; r < rows; ++r) {
-                    texKeyTexels(&key, dstRow(w, by * 4 + r) + bx * 8, columns);
-                }
+        }
+        if (key.active) {
+            for (uint32_t r = 0; r < rows; ++r) {
+                texKeyTexels(&key, dstRow(w, by * 4 + r), decoded * columns);
             }
+        }
+        if (decoded < blocksWide) {
+            result.complete = 0;
+            return result;
         }
     }
     return result;

@@ -18,5 +18,6 @@ int texVectorLevel();
 // Set by tests to run the plain code paths on a processor that has the vector ones.
 extern int gTexConvertPlain;
 
-// fxt1DecodeBlock for processors with SSSE3.
-int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t* out, uint32_t stride);
+// fxt1DecodeBlocks for processors with SSSE3.
+uint32_t fxt1DecodeBlocksWide(const uint8_t* blocks, uint32_t count, uint32_t width, uint32_t height, uint32_t* out,
+                              uint32_t stride);

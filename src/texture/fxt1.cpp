@@ -144,11 +144,7 @@ static void decodeAlpha(uint64_t lo, uint64_t hi, uint32_t* out, uint32_t stride
     }
 }
 
-Fxt1Decoder fxt1Decoder() {
-    return texVectorLevel() >= 2 ? fxt1DecodeBlockWide : fxt1DecodeBlock;
-}
-
-int fxt1DecodeBlock(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t* out, uint32_t stride) {
+static int decodeBlock(const uint8_t* block, uint32_t width, uint32_t height, uint32_t* out, uint32_t stride) {
     uint32_t w[4];
     memcpy(w, block, 16);
     const uint64_t lo = (uint64_t)w[1] << 32 | w[0];
@@ -179,4 +175,18 @@ int fxt1DecodeBlock(const uint8_t block[16], uint32_t width, uint32_t height, ui
         decodeAlpha(lo, hi, out, stride, both);
     }
     return 1;
+}
+
+uint32_t fxt1DecodeBlocks(const uint8_t* blocks, uint32_t count, uint32_t width, uint32_t height, uint32_t* out,
+                          uint32_t stride) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!decodeBlock(blocks + 16 * i, width, height, out + 8 * i, stride)) {
+            return i;
+        }
+    }
+    return count;
+}
+
+Fxt1Decoder fxt1Decoder() {
+    return texVectorLevel() >= 2 ? fxt1DecodeBlocksWide : fxt1DecodeBlocks;
 }

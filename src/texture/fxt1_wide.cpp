@@ -19,6 +19,9 @@ struct ShuffleTables {
     uint16_t split[4096];
     // By a nibble: 0x80 (a shuffle control that gives zero) in the texels whose bit is set.
     uint8_t high[16][16];
+    // MIXED green low bits by (A left, A right, B left, B right) in bits 0-3: 16-bit lanes of
+    // colour A's two entries (green lanes 1 and 5), then colour B's.
+    uint16_t greenLow[16][2][8];
 };
 
 constexpr ShuffleTables makeShuffleTables() {
@@ -42,6 +45,10 @@ constexpr ShuffleTables makeShuffleTables() {
         for (int k = 0; k < 16; ++k) {
             t.high[m][k] = (m >> (k / 4)) & 1 ? 0x80 : 0;
         }
+        for (int colour = 0; colour < 2; ++colour) {
+            t.greenLow[m][colour][1] = (uint16_t)((m >> (2 * colour)) & 1);
+            t.greenLow[m][colour][5] = (uint16_t)((m >> (2 * colour + 1)) & 1);
+        }
     }
     return t;
 }
@@ -58,10 +65,12 @@ inline __m128i weights(int p, int q) {
     return _mm_set_epi16((short)q, (short)q, (short)q, (short)q, (short)p, (short)p, (short)p, (short)p);
 }
 
-// The 5-bit blue, green and red of two RGB555 values (alpha lanes 0).
+// The 5-bit blue, green and red of two RGB555 values (alpha lanes 0): both values in one
+// register, each spread over its four lanes, each lane shifted so its field ends at bit 15.
 inline __m128i colorLanes(uint32_t v0, uint32_t v1) {
-    const __m128i x = _mm_unpacklo_epi64(_mm_set1_epi16((short)v0), _mm_set1_epi16((short)v1));
-    return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_set_epi16(0, 2, 64, 2048, 0, 2, 64, 2048)), 11);
+    const __m128i both = _mm_cvtsi32_si128((int)((v0 & 0xFFFF) | v1 << 16));
+    const __m128i spread = _mm_shuffle_epi8(both, _mm_set_epi8(3, 2, 3, 2, 3, 2, 3, 2, 1, 0, 1, 0, 1, 0, 1, 0));
+    return _mm_srli_epi16(_mm_mullo_epi16(spread, _mm_set_epi16(0, 2, 64, 2048, 0, 2, 64, 2048)), 11);
 }
 
 // Replicates each lane's field to 8 bits: 528 for 5-bit fields, 260 for 6-bit ones, 0 to clear.
@@ -137,7 +146,10 @@ inline __m128i withAlpha(__m128i lanes, uint32_t a0, uint32_t a1) {
 
 } // namespace
 
-int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height, uint32_t* out, uint32_t stride) {
+namespace {
+
+inline __attribute__((always_inline)) int decodeBlock(const uint8_t* block, uint32_t width, uint32_t height, uint32_t* out,
+                                                      uint32_t stride) {
     uint32_t w[4];
     memcpy(w, block, 16);
     const uint32_t mode = w[3] >> 29;   // bits 127, 126, 125
@@ -158,10 +170,10 @@ int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height
         __m128i a = colorLanes(field(hi, 64, 15), field(hi, 94, 15));
         __m128i b = colorLanes(field(hi, 79, 15), field(hi, 109, 15));
         // Six-bit greens: B's low bit is glsb; A's is glsb ^ selb, or 0 with the alpha flag.
-        const short lowA = (short)(alphaFlag ? 0 : glsbLeft ^ selbLeft), lowARight = (short)(alphaFlag ? 0 : glsbRight ^ selbRight);
-        a = _mm_add_epi16(_mm_add_epi16(a, _mm_and_si128(green, a)), _mm_set_epi16(0, 0, lowARight, 0, 0, 0, lowA, 0));
-        b = _mm_add_epi16(_mm_add_epi16(b, _mm_and_si128(green, b)),
-                          _mm_set_epi16(0, 0, (short)glsbRight, 0, 0, 0, (short)glsbLeft, 0));
+        const uint32_t lowA = alphaFlag ? 0 : (glsbLeft ^ selbLeft) | (glsbRight ^ selbRight) << 1;
+        const uint16_t(*low)[8] = kShuffle.greenLow[lowA | glsbLeft << 2 | glsbRight << 3];
+        a = _mm_add_epi16(_mm_add_epi16(a, _mm_and_si128(green, a)), _mm_load_si128((const __m128i*)low[0]));
+        b = _mm_add_epi16(_mm_add_epi16(b, _mm_and_si128(green, b)), _mm_load_si128((const __m128i*)low[1]));
         const __m128i multipliers = _mm_set_epi16(0, 528, 260, 528, 0, 528, 260, 528);
         __m128i e1, e2, e3 = b, left, right;
         if (!alphaFlag) {
@@ -240,4 +252,16 @@ int fxt1DecodeBlockWide(const uint8_t block[16], uint32_t width, uint32_t height
         writeHalf2(w[1], rightTable, out + 4, stride);
     }
     return 1;
+}
+
+} // namespace
+
+uint32_t fxt1DecodeBlocksWide(const uint8_t* blocks, uint32_t count, uint32_t width, uint32_t height, uint32_t* out,
+                              uint32_t stride) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!decodeBlock(blocks + 16 * i, width, height, out + 8 * i, stride)) {
+            return i;
+        }
+    }
+    return count;
 }
