@@ -133,10 +133,7 @@ static void invalidateVariants(const TexRecord* record) {
     }
 }
 
-// Removes every record, other than a ring copy or the download's own, that starts inside the
-// bytes [from, to) of the download, jumping over the extent of each record met; a stale record
-// ends the scan. Visits records through the table's index, not address by address.
-static void evictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, int32_t address) {
+void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, int32_t address) {
     if (to > TEX_ADDRESS_SPACE) {
         to = TEX_ADDRESS_SPACE;
     }
@@ -383,7 +380,7 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
         end = TEX_ADDRESS_SPACE;
     }
     if (gTexRedownload == 0) {
-        evictOverlapping(begin + 1, end, divisor, tmu, address);
+        texEvictOverlapping(begin + 1, end, divisor, tmu, address);
     }
 
     record->width = width;

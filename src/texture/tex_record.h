@@ -39,6 +39,12 @@ enum { TEX_FORMAT_INVALIDATED = 0xF };   // a format no download carries
 void texDownload(int tmu, int32_t startAddress, int32_t thisLod, int32_t largeLod, int32_t aspect, int32_t format,
                  uint32_t evenOdd, const void* data, int32_t startRow, int32_t endRow);
 
+// The download's eviction: removes every record, other than a ring copy, that starts inside the
+// flat indexes [from, to), jumping over the extent of each record met (its raw size over the
+// download's block divisor); a stale record ends the scan. When TMU tmu's current source is
+// removed it moves to address. Visits records through the table's index, not address by address.
+void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, int32_t address);
+
 // The flat index of a record's own start address, or -1.
 int64_t texRecordFlatIndex(const TexRecord* record);
 

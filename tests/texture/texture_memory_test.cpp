@@ -38,3 +38,19 @@ TEST(TexMemory, SpansTheAddressSpaceAndStartsZero) {
     m[TEX_ADDRESS_SPACE - 1] = 7;
     EXPECT_EQ(texMemory()[TEX_ADDRESS_SPACE - 1], 7);
 }
+
+TEST(TexRecordTable, IndexFollowsStoresAndRemovals) {
+    static char a[4];
+    texRecordTableReset();
+    EXPECT_EQ(texRecordNextIndex(0), -1);
+    ASSERT_EQ(texRecordStore(70000, (TexRecord*)a), 1);   // second chunk
+    ASSERT_EQ(texRecordStore(5, (TexRecord*)a), 1);
+    EXPECT_EQ(texRecordNextIndex(-100), 5);
+    EXPECT_EQ(texRecordNextIndex(5), 5);
+    EXPECT_EQ(texRecordNextIndex(6), 70000);
+    EXPECT_EQ(texRecordNextIndex(70001), -1);
+    ASSERT_EQ(texRecordStore(5, nullptr), 1);
+    EXPECT_EQ(texRecordNextIndex(0), 70000);
+    texRecordTableReset();
+    EXPECT_EQ(texRecordNextIndex(0), -1);
+}
