@@ -316,7 +316,7 @@ static int readThroughDepthTexture() {
     D3DSURFACE_DESC desc;
     D3DLOCKED_RECT locked;
     if (FAILED(gDepthReadbackSurface->GetDesc(&desc)) || desc.Width < gGlideWidth || desc.Height < gGlideHeight ||
-        FAILED(gDepthReadbackSurface->LockRect(&locked, NULL, D3DLOCK_DISCARD))) {
+        FAILED(gDepthReadbackSurface->LockRect(&locked, NULL, D3DLOCK_READONLY))) {
         showMessageBox(gHwnd, "grLfbLock() lockbuffer aux failed", "Error", MB_ICONERROR);
         return 0;
     }
@@ -335,7 +335,7 @@ static int readThroughLockableSurface() {
     D3DSURFACE_DESC desc;
     D3DLOCKED_RECT locked;
     if (FAILED(gBufferSurfaces[2]->GetDesc(&desc)) ||
-        FAILED(gBufferSurfaces[2]->LockRect(&locked, NULL, D3DLOCK_DISCARD))) {
+        FAILED(gBufferSurfaces[2]->LockRect(&locked, NULL, D3DLOCK_READONLY))) {
         return 0;
     }
     uint32_t sw, sh;
