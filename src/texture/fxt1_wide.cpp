@@ -14,11 +14,9 @@ namespace {
 struct ShuffleTables {
     // By a byte of four 2-bit indices: the shuffle that picks entry index k for texel k.
     uint8_t pick[256][16];
-    // By the 12 bits of four 3-bit indices: their low 2 bits as one byte, their high bits as a
-    // nibble (bits 8-11).
-    uint16_t split[4096];
-    // By a nibble: 0x80 (a shuffle control that gives zero) in the texels whose bit is set.
-    uint8_t high[16][16];
+    // By the 12 bits of four 3-bit indices t: byte k is texel k's entry offset (t & 3) x 4, with
+    // 0x80 (a shuffle control that gives zero) when t is 4 or more.
+    uint32_t hiPick[4096];
     // MIXED green low bits by (A left, A right, B left, B right) in bits 0-3: 16-bit lanes of
     // colour A's two entries (green lanes 1 and 5), then colour B's.
     uint16_t greenLow[16][2][8];
@@ -34,17 +32,14 @@ constexpr ShuffleTables makeShuffleTables() {
         }
     }
     for (int x = 0; x < 4096; ++x) {
-        int low = 0, high = 0;
+        uint32_t pick = 0;
         for (int k = 0; k < 4; ++k) {
-            low |= ((x >> (3 * k)) & 3) << (2 * k);
-            high |= ((x >> (3 * k + 2)) & 1) << k;
+            const uint32_t index = (x >> (3 * k)) & 7;
+            pick |= ((index & 3) * 4 | (index & 4 ? 0x80 : 0)) << (8 * k);
         }
-        t.split[x] = (uint16_t)(low | high << 8);
+        t.hiPick[x] = pick;
     }
     for (int m = 0; m < 16; ++m) {
-        for (int k = 0; k < 16; ++k) {
-            t.high[m][k] = (m >> (k / 4)) & 1 ? 0x80 : 0;
-        }
         for (int colour = 0; colour < 2; ++colour) {
             t.greenLow[m][colour][1] = (uint16_t)((m >> (2 * colour)) & 1);
             t.greenLow[m][colour][5] = (uint16_t)((m >> (2 * colour + 1)) & 1);
@@ -105,9 +100,11 @@ inline void writeHalf2(uint32_t indexBits, __m128i table, uint32_t* out, uint32_
 
 // Writes a 4 x 4 half from 3-bit indices (rows of 12 bits) through entries 0-3 and 4-7.
 inline void writeRow3(uint32_t rowBits, __m128i low, __m128i high, uint32_t* out) {
-    // Texels with the high bit take zero from the low entries, the others zero from the high ones.
-    const uint32_t split = kShuffle.split[rowBits & 0xFFF];
-    const __m128i pick = _mm_or_si128(pickShuffle(split), _mm_load_si128((const __m128i*)kShuffle.high[split >> 8]));
+    // Each texel's offset spread over its four bytes plus 0-3. Texels of entries 4-7 take zero
+    // from the low entries, the others zero from the high ones.
+    const __m128i offsets = _mm_cvtsi32_si128((int)kShuffle.hiPick[rowBits & 0xFFF]);
+    const __m128i pick = _mm_add_epi8(_mm_shuffle_epi8(offsets, _mm_set_epi8(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0)),
+                                      _mm_set_epi8(3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0));
     const __m128i a = _mm_shuffle_epi8(low, pick);
     const __m128i b = _mm_shuffle_epi8(high, _mm_xor_si128(pick, _mm_set1_epi8((char)0x80)));
     _mm_storeu_si128((__m128i*)out, _mm_or_si128(a, b));
