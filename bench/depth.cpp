@@ -65,6 +65,12 @@ void writeRuns() {
     writeDepthRuns();
 }
 
+// The runs alone, appended and dropped without drawing.
+void buildRuns() {
+    appendDepthRuns();
+    gBatchTriangleCount = 0;
+}
+
 void fillShadow(bool flat) {
     uint16_t* shadow = (uint16_t*)gLfbShadow[2];
     for (uint32_t i = 0, n = gGlideWidth * gGlideHeight; i < n; ++i) {
@@ -99,6 +105,7 @@ int main() {
     fillShadow(true);
     const double flat = msPerRun(writeRuns, 50);
     printf("%-40s %10.3f   %u triangles\n", "depth runs, flat shadow", flat, gGlideHeight);
+    printf("%-40s %10.3f\n", "  of which finding the runs", msPerRun(buildRuns, 50));
     fillShadow(false);
     const double worst = msPerRun(writeRuns, 5);
     printf("%-40s %10.3f   %u triangles   ratio %.1f\n", "depth runs, every pixel its own run", worst, pixels,

@@ -379,24 +379,27 @@ void appendDepthRuns() {
             gy = shadow.height - 1;
         }
         const uint8_t* row = shadow.shadow + gy * rowBytes;
-        // The shadow value under output column x of this row.
-        auto depthAt = [&](uint32_t x) {
-            uint32_t gx = (uint32_t)(((uint64_t)x * stepX) >> 16);
+        // The shadow value at a 16.16 Glide column of this row.
+        auto depthAt = [&](uint64_t column) {
+            uint32_t gx = (uint32_t)(column >> 16);
             if (gx >= shadow.width) {
                 gx = shadow.width - 1;
             }
             return loadAuxPixel(row + (size_t)gx * shadow.bytes, shadow.bytes);
         };
-        uint32_t x = 0;
+        // Output column x sits at Glide column x x stepX, kept as a running sum.
+        uint64_t column = 0;
+        uint32_t x = 0, d0 = depthAt(0);
         while (x < sw) {
-            const uint32_t d0 = depthAt(x);
-            uint32_t n = 1;
+            uint32_t n = 1, next = 0;
+            column += stepX;
             while (x + n < sw) {
-                const uint32_t d = depthAt(x + n);
-                if (d != d0 && (d0 == 0 || d != d0 - 1)) {
+                next = depthAt(column);
+                if (next != d0 && (d0 == 0 || next != d0 - 1)) {
                     break;
                 }
                 ++n;
+                column += stepX;
             }
             const float z = (float)((double)d0 / shadow.scale);
             const float left = ox + (float)x, right = ox + (float)(x + n);
@@ -407,6 +410,7 @@ void appendDepthRuns() {
             fillVertex(&v[2], right, bottom, z, 0.0f, 0.0f);
             appendTriangle(v);
             x += n;
+            d0 = next;   // the value that ended the run starts the next one
         }
     }
 }
