@@ -63,6 +63,15 @@ void apiEnter(const char* name) {
     deviceRecoveryHook(name);
 }
 
+int apiTryEnter(const char* name) {
+    if (!TryEnterCriticalSection(&gApiLock)) {
+        return 0;
+    }
+    ++gApiLockDepth;
+    deviceRecoveryHook(name);
+    return 1;
+}
+
 void apiLeave() {
     --gApiLockDepth;
     LeaveCriticalSection(&gApiLock);
@@ -80,8 +89,11 @@ void libraryAttach() {
     hostMemoryAttach();
 }
 
-void libraryDetach() {
-    libraryUnloadCleanup();
+void libraryDetach(int processEnding) {
+    // When the process ends, its other threads (the timer's among them) are already gone.
+    if (!processEnding) {
+        libraryUnloadCleanup();
+    }
     hostMemoryDetach();
     DeleteCriticalSection(&gApiLock);
     CloseHandle(gWindowEvent);
@@ -147,7 +159,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     if (reason == DLL_PROCESS_ATTACH) {
         libraryAttach();
     } else if (reason == DLL_PROCESS_DETACH) {
-        libraryDetach();
+        libraryDetach(reserved != NULL);
     }
     return TRUE;
 }

@@ -18,12 +18,14 @@ extern int32_t gTextureUMA;
 // Every export opens with apiEnter("itsName()") and closes with apiLeave() on every return path.
 void apiEnter(const char* name);
 void apiLeave();
+// apiEnter without waiting: 1 with the lock taken, 0 when another thread holds it.
+int apiTryEnter(const char* name);
 // How many times the calling thread holds the lock (meaningful only while it holds it).
 int apiLockDepth();
 
-// Library load and unload (called by DllMain).
+// Library load and unload (called by DllMain); processEnding when the whole process exits.
 void libraryAttach();
-void libraryDetach();
+void libraryDetach(int processEnding);
 
 // The steps of grGlideInit's name matching, kept apart so that they can be tested alone.
 void stripModuleDirectory(char* path);

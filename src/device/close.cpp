@@ -4,6 +4,7 @@
 #include "device/api.h"
 #include "device/device.h"
 #include "framebuffer/depth.h"
+#include "device/timer.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "texture/tex_record.h"
@@ -44,10 +45,7 @@ void releaseDefaultPoolResources() {
 }
 
 void releaseDeviceResources(int keepDevice) {
-    if (gTimerId != 0) {
-        timeKillEvent(gTimerId);
-        gTimerId = 0;
-    }
+    stopPresentationTimer();
     texRecordsReleaseTextures();   // the records stay; the next open re-creates their textures
     for (int i = 0; i < SHADER_CACHE_SLOTS; ++i) {
         if (gShaderCache[i].shader != NULL) {

@@ -17,7 +17,7 @@ extern uint32_t gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin;
 extern int32_t gOpenNumColorBuffers, gOpenNumAuxBuffers;
 
 extern D3DPRESENT_PARAMETERS gPresentParams;   // kept for Reset
-extern int32_t gSoftwareVP;                    // 1 once software vertex processing is on
+extern int32_t gSoftwareVP;                    // 1 once the open device processes vertices in software
 extern IDirectDraw* gDirectDraw;               // exclusive-mode object of one full-screen case
 extern int32_t gLfb32Bit;                      // frame buffer kept with 32-bit pixels
 

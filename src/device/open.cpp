@@ -11,6 +11,7 @@
 #include "device/probes.h"
 #include "device/present.h"
 #include "device/query.h"
+#include "device/timer.h"
 #include "device/window.h"
 #include "framebuffer/fb_state.h"
 #include "framebuffer/lfb.h"
@@ -20,6 +21,7 @@
 #include "render/shader_cache.h"
 #include "render/raster.h"
 #include "render/state.h"
+#include "render/vertex.h"
 #include <d3dx9.h>
 #include <mmsystem.h>
 #include <string.h>
@@ -132,6 +134,10 @@ static void resetPerDeviceGlobals() {
     memset(gBufferDirty, 0, sizeof(gBufferDirty));
     resetLfbState();
     resetRasterGlobals();
+    // What the library believes the new device's state to be: a new device clips and
+    // processes vertices in hardware until the open or the conversion switches it.
+    gClippingEnabled = 1;
+    gSoftwareVP = 0;
 }
 
 static int windowOfThisProcess(HWND window) {
@@ -480,10 +486,8 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     clearColorBuffers();
     grBufferSwap(0);
 
-    gTimerId = timeSetEvent(33, 1, TIMER, 0, TIME_PERIODIC);
-    if (gTimerId == 0) {
-        return failOpen();
-    }
+    // Without a timer only front-buffer frames that no swap presents stay unseen: go on.
+    startPresentationTimer();
     if (gSplashEnabled == 1 && gSplashShown != 1) {
         const int32_t hostMode = gHostMode;
         gHostMode = 0;

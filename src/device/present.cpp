@@ -3,6 +3,7 @@
 // back buffer and calls Present.
 #include "device/present.h"
 #include "device/api.h"
+#include "device/timer.h"
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
@@ -23,6 +24,11 @@ int32_t gShamelessPlug;
 // A pending front-buffer frame is waited for at most this many 16 ms naps: the timer presents
 // it within one 33 ms period when it runs at all.
 enum { CLEAR_WAIT_NAPS = 64 };
+
+int32_t clampSwapInterval(uint32_t swapInterval) {
+    const int32_t interval = (int32_t)swapInterval;
+    return interval < 0 ? 0 : interval > MAX_SWAP_INTERVAL ? MAX_SWAP_INTERVAL : interval;
+}
 
 int swapNeedsPacing(uint32_t appRefresh, uint32_t outputRefresh, int32_t vsync, int32_t interval) {
     return !(outputRefresh == appRefresh && interval <= 1 && vsync != 0);
@@ -86,6 +92,8 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
         apiLeave();
         return;
     }
+    // Triangles sent before a mid-frame clear are drawn before it, not over it.
+    flushTriangleBatch();
     DWORD flags = 0;
     if (gState.depthMask == 1) {
         flags |= D3DCLEAR_ZBUFFER;
@@ -112,7 +120,7 @@ extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
         drawSplashPlug();
     }
 
-    int32_t interval = (int32_t)swapInterval;
+    const int32_t interval = clampSwapInterval(swapInterval);
     if (gLastSwapTime == 0) {
         gLastSwapTime = timeGetTime();
     }
@@ -174,21 +182,19 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
 }
 
 void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2) {
-    if (gDevice == NULL || gFramePending != 1) {
-        return;
-    }
-    apiEnter("TIMER()");
-    // Tested again under the lock: the device may have been closed while this tick waited.
-    if (gDevice == NULL || gFramePending != 1) {
+    timerCallbackBegin();
+    if (gDevice != NULL && gFramePending == 1 && timerTakeLock()) {
+        // Tested again under the lock: the device may have been closed while this tick waited.
+        if (gDevice != NULL && gFramePending == 1) {
+            flushTriangleBatch();
+            gDevice->EndScene();
+            if (presentColorBuffer(gState.backBuffer ^ 1) == D3DERR_DEVICELOST) {
+                gDeviceLost = 1;
+            }
+            gDevice->BeginScene();
+            gFramePending = 0;
+        }
         apiLeave();
-        return;
     }
-    flushTriangleBatch();
-    gDevice->EndScene();
-    if (presentColorBuffer(gState.backBuffer ^ 1) == D3DERR_DEVICELOST) {
-        gDeviceLost = 1;
-    }
-    gDevice->BeginScene();
-    gFramePending = 0;
-    apiLeave();
+    timerCallbackEnd();
 }

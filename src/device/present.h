@@ -13,6 +13,11 @@ extern int32_t gShamelessPlug;
 // The multimedia-timer callback handed to timeSetEvent by the open.
 void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
 
+// Swap intervals are taken as 0 to MAX_SWAP_INTERVAL frames (negative ones as 0): a huge one
+// would make the swap spin for days.
+enum { MAX_SWAP_INTERVAL = 8 };
+int32_t clampSwapInterval(uint32_t swapInterval);
+
 // Frame pacing. The swap waits when the output refresh differs from the host's, the interval is
 // above 1 or vertical sync is off. The wait lasts trunc(1000 / host refresh x interval) ms from
 // the last swap; a host refresh of 0 means no wait.

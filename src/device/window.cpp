@@ -5,6 +5,7 @@
 #include "device/api.h"
 #include "device/device.h"
 #include "glide_exports.h"
+#include "device/timer.h"
 #include "texture/tex_record.h"
 #include <mmsystem.h>
 
@@ -69,10 +70,7 @@ void removeWindowSubclass() {
 }
 
 void libraryUnloadCleanup() {
-    if (gTimerId != 0) {
-        timeKillEvent(gTimerId);
-        gTimerId = 0;
-    }
+    stopPresentationTimer();
     removeWindowSubclass();
 }
 

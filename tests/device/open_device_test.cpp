@@ -7,6 +7,7 @@
 #include "device/fog_lookup.h"
 #include "device/open.h"
 #include "device/probes.h"
+#include "device/timer.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "render/state.h"
@@ -300,6 +301,35 @@ TEST_F(DeviceOpen, FailedDeviceCreationLeavesNothingBehind) {
     ShowWindow(testWindow(), SW_SHOWNORMAL);   // a failed device creation hides the window
     ASSERT_EQ(open(kWindowed640x480), FXTRUE);
     EXPECT_NE(gLfbShadow[2], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+MMRESULT WINAPI noTimer(UINT, UINT, LPTIMECALLBACK, DWORD_PTR, UINT) {
+    return 0;
+}
+
+// The system gives no multimedia timer: the open goes on without one, and the calls that
+// would wait for it do not.
+TEST_F(DeviceOpen, OpensWithoutAPresentationTimer) {
+    gTimerStart = noTimer;
+    FxBool opened = open(kWindowed640x480);
+    gTimerStart = timeSetEvent;
+    ASSERT_EQ(opened, FXTRUE);
+    EXPECT_NE(gDevice, nullptr);
+    EXPECT_NE(gVertexDecl, nullptr);
+    EXPECT_EQ(gTimerId, 0u);
+    EXPECT_EQ(gSplashShown, 1);
+    gFramePending = 1;
+    DWORD start = GetTickCount();
+    grBufferClear(0x00FF0000, 0xFF, 0);
+    EXPECT_LT(GetTickCount() - start, 2000u) << "the clear waited for a timer that does not exist";
+    grBufferSwap(0);
+    gFramePending = 0;
+    EXPECT_EQ(grSstWinClose(0), FXTRUE);
+    EXPECT_EQ(gDevice, nullptr);
 }
 
 }  // namespace

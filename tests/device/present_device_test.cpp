@@ -2,17 +2,20 @@
 // each colour format in the presented buffer, the buffer toggles, the front-buffer frame the
 // timer presents, and the clear's bounded wait for it.
 #include "device/api.h"
+#include "device/config.h"
 #include "device/device.h"
 #include "device/probes.h"
 #include "render/shader_cache.h"
 #include "texture/texture_memory.h"
 #include "device/present.h"
+#include "device/window.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/state.h"
 #include <gtest/gtest.h>
 #include "surface_pixels.h"
 #include "test_window.h"
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -121,6 +124,62 @@ TEST_F(Present, ClearDoesNotWaitWhenTheTimerCannotRun) {
     start = GetTickCount();
     grBufferClear(0, 0, 0);
     EXPECT_LT(GetTickCount() - start, 2000u);
+    gFramePending = 0;
+}
+
+// A game's absurd swap interval is paced as eight frames, not for days.
+TEST_F(Present, HugeSwapIntervalWaitsAtMostEightFrames) {
+    ASSERT_EQ(open(0), FXTRUE);
+    ASSERT_EQ(gSplashShown, 1);
+    ASSERT_EQ(gAppRefresh, 60u);
+    // The second swap waits until 133 ms after the first one's pacing, which began after start.
+    DWORD start = timeGetTime();
+    grBufferSwap(0x7FFFFFFF);
+    grBufferSwap(0x7FFFFFFF);
+    DWORD took = timeGetTime() - start;
+    EXPECT_GE(took, 133u) << "paced as eight frames at 60 Hz";
+    EXPECT_LT(took, 2000u);
+}
+
+// A tick that waits for the lock while the timer is stopped never runs: neither after the
+// unload's stop nor after a close made under the lock (which must not wait for it forever:
+// the watchdog ends the program when it does).
+DWORD WINAPI watchdog(void* done) {
+    if (WaitForSingleObject((HANDLE)done, 10000) != WAIT_OBJECT_0) {
+        fprintf(stderr, "the close waited for a tick that waited for the close\n");
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+}
+
+TEST_F(Present, StoppedTimerRunsNoWaitingTick) {
+    ASSERT_EQ(open(0), FXTRUE);
+    apiEnter("test()");
+    gFramePending = 1;
+    Sleep(100);
+    libraryUnloadCleanup();   // what the library does when it is unloaded with a device open
+    EXPECT_EQ(gTimerId, 0u);
+    apiLeave();
+    Sleep(100);
+    EXPECT_EQ(gFramePending, 1) << "a tick presented after the timer was stopped";
+    gFramePending = 0;
+    grSstWinClose(0);
+
+    ASSERT_EQ(open(0), FXTRUE);
+    HANDLE done = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE guard = CreateThread(NULL, 0, watchdog, done, 0, NULL);
+    ASSERT_NE(guard, (HANDLE)NULL);
+    apiEnter("test()");
+    gFramePending = 1;
+    Sleep(100);
+    grSstWinClose(0);
+    apiLeave();
+    SetEvent(done);
+    WaitForSingleObject(guard, INFINITE);
+    CloseHandle(guard);
+    CloseHandle(done);
+    EXPECT_EQ(gDevice, nullptr);
     gFramePending = 0;
 }
 

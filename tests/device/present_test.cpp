@@ -35,6 +35,19 @@ TEST(SwapPacing, DeadlineAcrossTheClockWrap) {
     EXPECT_FALSE(swapDeadlinePending(0xFFFFFFFAu, 16, 10));
     // A deadline that itself wraps still ends within one period.
     EXPECT_FALSE(swapDeadlinePending(0xFFFFFFF0u, 33, 0x11));
+    // Last swap just before the wrap, the deadline past it, now not wrapped yet: still waiting.
+    EXPECT_TRUE(swapDeadlinePending(0xFFFFFFF0u, 33, 0xFFFFFFF5u));
+    EXPECT_TRUE(swapDeadlinePending(0xFFFFFFF0u, 16, 0xFFFFFFFFu));
+}
+
+TEST(SwapPacing, IntervalsAreClampedToEightFrames) {
+    struct Case { uint32_t given; int32_t used; } cases[] = {
+        {0, 0}, {1, 1}, {2, 2}, {8, 8}, {9, 8}, {0x7FFFFFFFu, 8},
+        {0xFFFFFFFFu, 0}, {0x80000000u, 0},   // negative as a signed interval: no wait
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clampSwapInterval(c.given), c.used) << std::hex << c.given;
+    }
 }
 
 TEST(BufferClear, ColourAndDepth) {

@@ -4,6 +4,7 @@
 #include "device/api.h"
 #include "device/batch.h"
 #include "device/present.h"
+#include "device/probes.h"
 #include "draw_pixels.h"
 #include "framebuffer/fb_state.h"
 #include "render/draw.h"
@@ -174,6 +175,50 @@ TEST_F(Draw, TriangleBeforeASetterChangeKeepsTheOldState) {
     ASSERT_EQ(p.width, 640u);
     EXPECT_EQ(p.at(12, 12), kRed) << "drawn with the iterated colour it was sent under";
     EXPECT_EQ(p.at(102, 12), kBlue) << "drawn with the constant colour";
+}
+
+// A mid-frame clear (a depth clear before a HUD) draws what was sent before it first: the
+// triangle is under the clear, not over it.
+TEST_F(Draw, ClearDrawsTheBatchFirst) {
+    open();
+    drawRightTriangle(kRed);
+    ASSERT_EQ(gBatchTriangleCount, 1u);
+    grBufferClear(kBlue, 0xFF, 0);
+    EXPECT_EQ(gBatchTriangleCount, 0u) << "the clear left the triangle in the batch";
+    flushTriangleBatch();
+    Picture p = readRenderTarget();
+    ASSERT_EQ(p.width, 640u);
+    EXPECT_EQ(p.at(12, 12), kBlue);
+}
+
+// The clipping and vertex-processing switches the conversion makes reach every new device,
+// not only the first of the process.
+TEST_F(Draw, EveryNewDeviceGetsTheConversionsDeviceSwitches) {
+    for (int round = 0; round < 2; ++round) {
+        gTextureUMA = 1;   // keeps the open itself from switching to software vertex processing
+        open();
+        gClipsTLVerts = 0;
+        // Textured, so that the conversion computes a true rhw.
+        gState.texSourceSet = 1;   // as grTexSource records it
+        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        DWORD clipping = 0;
+        gDevice->GetRenderState(D3DRS_CLIPPING, &clipping);
+        ASSERT_EQ(clipping, (DWORD)TRUE) << "round " << round;
+        ASSERT_EQ(gDevice->GetSoftwareVertexProcessing(), FALSE) << "round " << round;
+        // A vertex behind the eye (negative rhw) on a device that does not clip such vertices.
+        drawHostTriangle(hostVertex(10, 10, kRed, 255.0f, 0.0f, -1.0f), hostVertex(20, 10, kRed),
+                         hostVertex(10, 20, kRed));
+        gDevice->GetRenderState(D3DRS_CLIPPING, &clipping);
+        EXPECT_EQ(clipping, (DWORD)FALSE) << "round " << round;
+        // A triangle snapped in the rounded band.
+        const float band = 524288.0f;
+        drawHostTriangle(hostVertex(band + 10, band + 10, kRed), hostVertex(band + 20, band + 10, kRed),
+                         hostVertex(band + 10, band + 20, kRed));
+        EXPECT_EQ(gDevice->GetSoftwareVertexProcessing(), TRUE) << "round " << round;
+        grSstWinClose(0);
+    }
+    gTextureUMA = 0;
 }
 
 // The chroma override's alpha test applies to the keyed triangle only: the triangle batched
