@@ -363,6 +363,44 @@ TEST_F(Download, CompressedLevelsUnderABlockGetATexture) {
     }
 }
 
+TEST_F(Download, HostModeConvertsOnlyTheRowsNamed) {
+    // Texture memory changes under every row; a partial download of rows 16 to 31 then converts
+    // those rows only in host mode 1, and the whole level otherwise.
+    for (int32_t hostMode : {1, 0}) {
+        gHostMode = hostMode;
+        download565(0, 0, 6, texels16(64 * 64, kRed565));
+        uint16_t* memory = (uint16_t*)texMemory();
+        for (int i = 0; i < 64 * 64; ++i) {
+            memory[i] = kGreen565;
+        }
+        const std::vector<uint16_t> rows = texels16(64 * 16, kGreen565);
+        grTexDownloadMipMapLevelPartial(0, 0, 6, 6, 0, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_BOTH, (void*)rows.data(), 16, 31);
+        const std::vector<uint32_t> texels = levelTexels(recordAt(0, 0)->texture);
+        ASSERT_EQ(texels.size(), 64u * 64u);
+        EXPECT_EQ(texels[16 * 64], 0xFF00FF00u) << hostMode;
+        EXPECT_EQ(texels[0], hostMode == 1 ? 0xFFFF0000u : 0xFF00FF00u) << hostMode;
+        EXPECT_EQ(texels[32 * 64], hostMode == 1 ? 0xFFFF0000u : 0xFF00FF00u) << hostMode;
+        texRecordsDeleteAll();
+    }
+    gHostMode = 0;
+}
+
+TEST_F(Download, TheCurrentSourceIsBoundAgainAfterItsDownload) {
+    download565(1, 0, 2, texels16(16, kRed565));
+    GrTexInfo info = {2, 2, 0, GR_TEXFMT_RGB_565, NULL};
+    grTexSource(1, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    IDirect3DTexture9* before = recordAt(1, 0)->texture;
+    download565(1, 0, 3, texels16(64, kGreen565));   // a larger level: a new texture
+    IDirect3DTexture9* after = recordAt(1, 0)->texture;
+    EXPECT_NE(after, before);
+    IDirect3DBaseTexture9* bound = NULL;
+    gDevice->GetTexture(0, &bound);
+    EXPECT_EQ(bound, (IDirect3DBaseTexture9*)after);
+    if (bound != NULL) {
+        bound->Release();
+    }
+}
+
 TEST_F(Download, MissingHostTexelsConvertFromTextureMemory) {
     uint16_t* memory = (uint16_t*)(texMemory() + 40000);
     for (int i = 0; i < 16; ++i) {
