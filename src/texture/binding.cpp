@@ -84,7 +84,7 @@ static void texSource(int tmu, int32_t start, uint32_t evenOdd, GrTexInfo* info,
             bindTexture(tmu, start, NULL);   // nothing could be made: the stage samples nothing
         }
     }
-    if (multibase) {
+    if (gState.texMultibase[tmu] == 1) {
         gTexMultibaseBound[tmu] = 0;
         gTexMultibaseLod[tmu] = -1;
     }
