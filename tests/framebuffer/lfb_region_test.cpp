@@ -69,6 +69,7 @@ TEST_F(LfbTest, RegionSourceAlphaDecidesWhatReachesTheScreen) {
     grRenderBuffer(GR_BUFFER_FRONTBUFFER);
     grBufferClear(0x000000FF, 0, 0);
     grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    apiEnter("test()");   // keeps the timer from presenting before the flag is seen
     const uint32_t pixels[4] = {
         0x0000801Fu,   // 1555_DEPTH, bit 15 set: drawn
         0x0000001Fu,   // bit 15 clear: not drawn
@@ -82,6 +83,7 @@ TEST_F(LfbTest, RegionSourceAlphaDecidesWhatReachesTheScreen) {
     ASSERT_EQ(grLfbWriteRegion(GR_BUFFER_FRONTBUFFER, 0, 2, GR_LFB_SRC_FMT_1555, 1, 1, FXFALSE, 2,
                                (void*)&opaque1555), FXTRUE);
     EXPECT_EQ(gFramePending, 1);
+    apiLeave();
     Picture p = buffer(GR_BUFFER_FRONTBUFFER);
     EXPECT_EQ(p.at(0, 0), kBlue);
     EXPECT_EQ(p.at(1, 0), kBlue);

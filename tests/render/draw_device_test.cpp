@@ -308,11 +308,13 @@ TEST_F(Draw, ChangedBuffersFollowTheRenderBuffer) {
     EXPECT_EQ(gLastDrawMode, 0xFFu);
     grRenderBuffer(GR_BUFFER_FRONTBUFFER);
     memset(gBufferDirty, 0, sizeof(gBufferDirty));
+    apiEnter("test()");   // keeps the timer from presenting before the flag is seen
     drawRightTriangle(kRed);
     EXPECT_EQ(gFramePending, 1);
     EXPECT_EQ(gBufferDirty[0], 1);
     EXPECT_EQ(gBufferDirty[1], 0);
     EXPECT_EQ(gBufferDirty[2], 1);
+    apiLeave();
 }
 
 TEST_F(Draw, BadVerticesDrawNothingAndChangeNothing) {
