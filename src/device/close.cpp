@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "framebuffer/depth.h"
 #include "device/timer.h"
+#include "framebuffer/ext_buffers.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "texture/tex_record.h"
@@ -32,8 +33,8 @@ void releaseDefaultPoolResources() {
     for (int i = 0; i < 3; ++i) {
         releaseObject(gBufferSurfaces[i]);
     }
-    // The texture-buffer surfaces, then the T-buffer targets, textures and accumulation target
-    // go here, in that order.
+    releaseTextureBuffers();   // their tags go with them
+    releaseTBuffer();
     releaseObject(gReadbackSurface);
     releaseObject(gReadbackTarget);
     releaseObject(gDepthReadTarget);

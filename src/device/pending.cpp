@@ -7,25 +7,3 @@
 #include "render/state.h"
 #include "framebuffer/depth.h"
 #include <d3d9.h>
-
-// Extensions whose behaviour is not built yet: the quiet answer, under the lock.
-extern "C" void GLIDE_API grAuxBufferExt(GrBuffer_t buffer) {
-    apiEnter("grAuxBufferExt()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
-    apiEnter("grTBufferWriteMaskExt()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTextureAuxBufferExt(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd) {
-    apiEnter("grTextureAuxBufferExt()");
-    apiLeave();
-}
-
-extern "C" void GLIDE_API grTextureBufferExt(GrChipID_t tmu, FxU32 startAddress, GrLOD_t thisLod, GrLOD_t largeLod, GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd) {
-    apiEnter("grTextureBufferExt()");
-    apiLeave();
-}
-

@@ -8,6 +8,7 @@
 #include "device/config.h"
 #include "device/device.h"
 #include "device/splash.h"
+#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/color.h"
@@ -70,8 +71,7 @@ static HRESULT presentColorBuffer(uint32_t index) {
     return gDevice->Present(NULL, NULL, NULL, NULL);
 }
 
-// Re-applies the recorded clip window, which follows the bound render target.
-static void reapplyClipWindow() {
+void reapplyClipWindow() {
     gForceState = 1;
     grClipWindow(gState.clipWindow[0], gState.clipWindow[1], gState.clipWindow[2], gState.clipWindow[3]);
     gForceState = 0;
@@ -102,8 +102,12 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
         flags |= D3DCLEAR_TARGET;
     }
     if (flags != 0) {
+        const int selected = tbufferBindSelected();   // only the selected sub-buffers are cleared
         gDevice->Clear(0, NULL, flags, clearColor(color, alpha, gColorFormat),
                        clearDepth(depth, gState.depthBufferMode), 0);
+        if (selected) {
+            tbufferBindAll();
+        }
     }
     apiLeave();
 }
@@ -132,6 +136,9 @@ extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
     }
     gLastSwapTime = timeGetTime();
 
+    if (gTBufferActive == 1) {
+        grTBufferWriteMaskExt(0xFFFFFFFF);   // blends the sub-buffers, inside this frame's scene
+    }
     gDevice->EndScene();
     if (gStage0TexCoordIndex != 0) {
         gDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
@@ -148,7 +155,9 @@ extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
     }
     gState.backBuffer ^= 1;
     gState.renderBuffer ^= 1;
-    gDevice->SetRenderTarget(0, gBufferSurfaces[gState.renderBuffer & 1]);
+    if (gTBufferActive == 0) {
+        gDevice->SetRenderTarget(0, gBufferSurfaces[gState.renderBuffer & 1]);
+    }
     reapplyClipWindow();
     HWND active = GetActiveWindow();
     if (active != gHwnd) {
@@ -167,12 +176,16 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
         return;
     }
     flushTriangleBatch();
+    if (gRenderToTexture == 1 && buffer != GR_BUFFER_TEXTUREBUFFER_EXT) {
+        texBufferCopyBack();
+    }
     if (buffer == GR_BUFFER_FRONTBUFFER || buffer == GR_BUFFER_BACKBUFFER) {
         uint8_t index = buffer == GR_BUFFER_BACKBUFFER ? gState.backBuffer : (uint8_t)(gState.backBuffer ^ 1);
         gState.renderBuffer = index;
         gDevice->SetRenderTarget(0, gBufferSurfaces[index & 1]);
         gRenderToTexture = 0;
     } else if (buffer == GR_BUFFER_TEXTUREBUFFER_EXT) {
+        gTexBufferCopyBack = 0;
         gRenderToTexture = 1;
     } else {
         gRenderToTexture = 0;

@@ -10,6 +10,10 @@ extern uint32_t gStage1TexCoordIndex;
 extern int32_t gBufferDirty[3];
 extern int32_t gShamelessPlug;
 
+// Re-applies the recorded clip window (under gForceState), which follows the bound render target
+// and the output scaling in force.
+void reapplyClipWindow();
+
 // The multimedia-timer callback handed to timeSetEvent by the open.
 void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
 

@@ -363,29 +363,32 @@ int readBackDepthBuffer() {
 
 // ---- The write-back ------------------------------------------------------------------------------
 
-void appendDepthRuns() {
-    const DepthRowLayout shadow = auxShadowLayout();
+// Appends the runs of one source: output rows and columns over the Glide area, each sampled at
+// the Glide pixel under it (16.16 steps over glideWidth x glideHeight), clamped to the cols x
+// rows the source can give. valueAt(row, x) gives the value of column x of a source row.
+template <class Source>
+static void appendRunsOf(const Source& source, uint32_t glideWidth, uint32_t glideHeight, uint32_t cols, uint32_t rows,
+                         double scale) {
     uint32_t sw, sh;
     scaledGlideSize(&sw, &sh);
-    if (shadow.shadow == NULL || shadow.width == 0 || shadow.height == 0 || sw == 0 || sh == 0) {
+    if (glideWidth == 0 || glideHeight == 0 || cols == 0 || rows == 0 || sw == 0 || sh == 0) {
         return;
     }
-    const uint32_t stepX = glideStep(shadow.width, sw), stepY = glideStep(shadow.height, sh);
-    const size_t rowBytes = (size_t)shadow.width * shadow.bytes;
+    const uint32_t stepX = glideStep(glideWidth, sw), stepY = glideStep(glideHeight, sh);
     const float ox = (float)gOffsetX, oy = (float)gOffsetY;
     for (uint32_t y = 0; y < sh; ++y) {
         uint32_t gy = (uint32_t)(((uint64_t)y * stepY) >> 16);
-        if (gy >= shadow.height) {
-            gy = shadow.height - 1;
+        if (gy >= rows) {
+            gy = rows - 1;
         }
-        const uint8_t* row = shadow.shadow + gy * rowBytes;
-        // The shadow value at a 16.16 Glide column of this row.
+        const auto row = source.row(gy);
+        // The source value at a 16.16 Glide column of this row.
         auto depthAt = [&](uint64_t column) {
             uint32_t gx = (uint32_t)(column >> 16);
-            if (gx >= shadow.width) {
-                gx = shadow.width - 1;
+            if (gx >= cols) {
+                gx = cols - 1;
             }
-            return loadAuxPixel(row + (size_t)gx * shadow.bytes, shadow.bytes);
+            return source.valueAt(row, gx);
         };
         // Output column x sits at Glide column x x stepX, kept as a running sum.
         uint64_t column = 0;
@@ -401,7 +404,7 @@ void appendDepthRuns() {
                 ++n;
                 column += stepX;
             }
-            const float z = (float)((double)d0 / shadow.scale);
+            const float z = (float)((double)d0 / scale);
             const float left = ox + (float)x, right = ox + (float)(x + n);
             const float top = oy + (float)y, bottom = oy + (float)(y + 1);
             DeviceVertex v[3];
@@ -415,16 +418,72 @@ void appendDepthRuns() {
     }
 }
 
-void writeDepthRuns() {
-    if (gDevice == NULL || gLfbShadow[2] == NULL) {
+// The aux shadow's 2- or 3-byte pixels.
+struct AuxShadowSource {
+    const DepthRowLayout& shadow;
+    const uint8_t* row(uint32_t y) const { return shadow.shadow + (size_t)y * shadow.width * shadow.bytes; }
+    uint32_t valueAt(const uint8_t* row, uint32_t x) const {
+        return loadAuxPixel(row + (size_t)x * shadow.bytes, shadow.bytes);
+    }
+};
+
+// A8R8G8B8 pixels whose red and green bytes carry a 16-bit depth.
+struct ColorPixelSource {
+    const uint8_t* pixels;
+    int32_t pitch;
+    const uint32_t* row(uint32_t y) const { return (const uint32_t*)(pixels + (intptr_t)y * pitch); }
+    uint32_t valueAt(const uint32_t* row, uint32_t x) const { return (row[x] >> 8) & 0xFFFFu; }
+};
+
+void appendDepthRuns() {
+    const DepthRowLayout shadow = auxShadowLayout();
+    if (shadow.shadow == NULL) {
         return;
     }
+    appendRunsOf(AuxShadowSource{shadow}, shadow.width, shadow.height, shadow.width, shadow.height, shadow.scale);
+}
+
+void appendDepthRunsFromPixels(const uint8_t* pixels, int32_t pitch, uint32_t cols, uint32_t rows) {
+    if (pixels == NULL || pitch <= 0) {
+        return;
+    }
+    appendRunsOf(ColorPixelSource{pixels, pitch}, gGlideWidth, gGlideHeight, cols, rows, 65536.0);
+}
+
+// Draws what append adds to the batch into the depth buffer only, under the run states.
+static void drawDepthRuns(void (*append)(const void* context), const void* context) {
     // Triangles still batched are drawn first, under the host's own states.
     PassState pass;
     passBegin(&pass);
     passRenderStates(&pass, kRunRenderStates, COUNT_OF(kRunRenderStates));
-    appendDepthRuns();
+    append(context);
     flushTriangleBatch();
     passEnd(&pass);
     gBufferDirty[2] = 1;
+}
+
+void writeDepthRuns() {
+    if (gDevice == NULL || gLfbShadow[2] == NULL) {
+        return;
+    }
+    drawDepthRuns([](const void*) { appendDepthRuns(); }, NULL);
+}
+
+struct PixelRuns {
+    const uint8_t* pixels;
+    int32_t pitch;
+    uint32_t cols, rows;
+};
+
+void writeDepthRunsFromPixels(const uint8_t* pixels, int32_t pitch, uint32_t cols, uint32_t rows) {
+    if (gDevice == NULL) {
+        return;
+    }
+    const PixelRuns runs = {pixels, pitch, cols, rows};
+    drawDepthRuns(
+        [](const void* context) {
+            const PixelRuns* r = (const PixelRuns*)context;
+            appendDepthRunsFromPixels(r->pixels, r->pitch, r->cols, r->rows);
+        },
+        &runs);
 }

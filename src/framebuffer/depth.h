@@ -46,3 +46,9 @@ void resampleDepthRows(const DepthRowLayout& shadow, const uint8_t* src, int32_t
                        uint32_t srcHeight, int32_t offsetX, int32_t offsetY, uint32_t sw, uint32_t sh);
 // The runs of writeDepthRuns appended to the triangle batch, without its state changes.
 void appendDepthRuns();
+// The same runs from rows of A8R8G8B8 pixels (pitch bytes apart) whose red and green bytes hold
+// a 16-bit depth: Glide-size columns and rows sampled over the output as the aux shadow is, but
+// never past cols x rows (the last column or row is used again), at depth value / 65536.
+void appendDepthRunsFromPixels(const uint8_t* pixels, int32_t pitch, uint32_t cols, uint32_t rows);
+// Draws them into the depth buffer, depth only, as writeDepthRuns draws the aux shadow's.
+void writeDepthRunsFromPixels(const uint8_t* pixels, int32_t pitch, uint32_t cols, uint32_t rows);

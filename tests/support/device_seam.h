@@ -1,8 +1,9 @@
-// What Wine never produces by itself, for tests: a lost device, and a display that keeps the
-// gamma ramp it was given (under Xvfb a windowed device reads none back). The real device is
-// given a copy of its method table in which Present, TestCooperativeLevel, Reset,
-// SetRenderState and the gamma calls follow a script, then call through to the real methods.
-// Everything else is the real device.
+// What Wine never produces by itself, for tests: a lost device, failed creations, and a display
+// that keeps the gamma ramp it was given (under Xvfb a windowed device reads none back). The
+// real device is given a copy of its method table in which Present, TestCooperativeLevel,
+// Reset, SetRenderState, the gamma calls and the texture and surface creations follow a
+// script, then call through to the real methods; scenes begun inside a scene or ended outside
+// one are counted. Everything else is the real device.
 #pragma once
 #include <d3d9.h>
 #include <string.h>
@@ -17,6 +18,9 @@ struct DeviceSeam {
     int checksStillLost = 0;   // then TestCooperativeLevel answers D3DERR_DEVICELOST this often,
                                // and D3DERR_DEVICENOTRESET until a Reset goes through
     int resetsFailing = 0;     // Resets that fail before one is passed on
+    int texturesFailing = 0;   // CreateTexture calls that fail (D3DX's included) before one goes through
+    int targetsFailing = 0;    // CreateRenderTarget calls, likewise
+    int surfacesFailing = 0;   // CreateOffscreenPlainSurface calls, likewise
 
     // What happened.
     bool lost = false;
@@ -25,6 +29,7 @@ struct DeviceSeam {
     int stencilEnableSets = 0; // SetRenderState(D3DRS_STENCILENABLE, ...) calls
     int gammaRampsSet = 0;     // SetGammaRamp calls; the last ramp is what GetGammaRamp gives
     D3DGAMMARAMP gammaRamp;
+    int scenesRefused = 0;     // BeginScene or EndScene calls the device refused (nested or unbalanced)
 };
 
 inline DeviceSeam& deviceSeam() {
@@ -39,6 +44,11 @@ enum {
     SEAM_PRESENT = 17,
     SEAM_SET_GAMMA_RAMP = 21,
     SEAM_GET_GAMMA_RAMP = 22,
+    SEAM_CREATE_TEXTURE = 23,
+    SEAM_CREATE_RENDER_TARGET = 28,
+    SEAM_CREATE_OFFSCREEN_PLAIN_SURFACE = 36,
+    SEAM_BEGIN_SCENE = 41,
+    SEAM_END_SCENE = 42,
     SEAM_SET_RENDER_STATE = 57,
 };
 
@@ -48,6 +58,70 @@ typedef HRESULT(WINAPI* SeamPresentFn)(IDirect3DDevice9*, const RECT*, const REC
 typedef HRESULT(WINAPI* SeamSetRenderStateFn)(IDirect3DDevice9*, D3DRENDERSTATETYPE, DWORD);
 typedef void(WINAPI* SeamSetGammaRampFn)(IDirect3DDevice9*, UINT, DWORD, const D3DGAMMARAMP*);
 typedef void(WINAPI* SeamGetGammaRampFn)(IDirect3DDevice9*, UINT, D3DGAMMARAMP*);
+typedef HRESULT(WINAPI* SeamCreateTextureFn)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                             IDirect3DTexture9**, HANDLE*);
+typedef HRESULT(WINAPI* SeamCreateRenderTargetFn)(IDirect3DDevice9*, UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD,
+                                                  BOOL, IDirect3DSurface9**, HANDLE*);
+typedef HRESULT(WINAPI* SeamCreateOffscreenPlainSurfaceFn)(IDirect3DDevice9*, UINT, UINT, D3DFORMAT, D3DPOOL,
+                                                           IDirect3DSurface9**, HANDLE*);
+typedef HRESULT(WINAPI* SeamSceneFn)(IDirect3DDevice9*);
+
+// One scripted failure of a creation: the call fails as an exhausted video memory would.
+inline bool seamFails(int& failing) {
+    if (failing > 0) {
+        --failing;
+        return true;
+    }
+    return false;
+}
+
+inline HRESULT WINAPI seamCreateTexture(IDirect3DDevice9* self, UINT w, UINT h, UINT levels, DWORD usage,
+                                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) {
+    DeviceSeam& s = deviceSeam();
+    if (seamFails(s.texturesFailing)) {
+        if (texture != nullptr) *texture = nullptr;
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return ((SeamCreateTextureFn)s.realTable[SEAM_CREATE_TEXTURE])(self, w, h, levels, usage, format, pool, texture,
+                                                                    shared);
+}
+
+inline HRESULT WINAPI seamCreateRenderTarget(IDirect3DDevice9* self, UINT w, UINT h, D3DFORMAT format,
+                                             D3DMULTISAMPLE_TYPE ms, DWORD quality, BOOL lockable,
+                                             IDirect3DSurface9** surface, HANDLE* shared) {
+    DeviceSeam& s = deviceSeam();
+    if (seamFails(s.targetsFailing)) {
+        if (surface != nullptr) *surface = nullptr;
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return ((SeamCreateRenderTargetFn)s.realTable[SEAM_CREATE_RENDER_TARGET])(self, w, h, format, ms, quality,
+                                                                              lockable, surface, shared);
+}
+
+inline HRESULT WINAPI seamCreateOffscreenPlainSurface(IDirect3DDevice9* self, UINT w, UINT h, D3DFORMAT format,
+                                                      D3DPOOL pool, IDirect3DSurface9** surface, HANDLE* shared) {
+    DeviceSeam& s = deviceSeam();
+    if (seamFails(s.surfacesFailing)) {
+        if (surface != nullptr) *surface = nullptr;
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return ((SeamCreateOffscreenPlainSurfaceFn)s.realTable[SEAM_CREATE_OFFSCREEN_PLAIN_SURFACE])(self, w, h, format,
+                                                                                                 pool, surface, shared);
+}
+
+inline HRESULT WINAPI seamBeginScene(IDirect3DDevice9* self) {
+    DeviceSeam& s = deviceSeam();
+    const HRESULT hr = ((SeamSceneFn)s.realTable[SEAM_BEGIN_SCENE])(self);
+    if (FAILED(hr)) ++s.scenesRefused;
+    return hr;
+}
+
+inline HRESULT WINAPI seamEndScene(IDirect3DDevice9* self) {
+    DeviceSeam& s = deviceSeam();
+    const HRESULT hr = ((SeamSceneFn)s.realTable[SEAM_END_SCENE])(self);
+    if (FAILED(hr)) ++s.scenesRefused;
+    return hr;
+}
 
 inline void WINAPI seamSetGammaRamp(IDirect3DDevice9* self, UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) {
     DeviceSeam& s = deviceSeam();
@@ -129,6 +203,11 @@ inline void installDeviceSeam(IDirect3DDevice9* device) {
     s.table[SEAM_SET_RENDER_STATE] = (void*)seamSetRenderState;
     s.table[SEAM_SET_GAMMA_RAMP] = (void*)seamSetGammaRamp;
     s.table[SEAM_GET_GAMMA_RAMP] = (void*)seamGetGammaRamp;
+    s.table[SEAM_CREATE_TEXTURE] = (void*)seamCreateTexture;
+    s.table[SEAM_CREATE_RENDER_TARGET] = (void*)seamCreateRenderTarget;
+    s.table[SEAM_CREATE_OFFSCREEN_PLAIN_SURFACE] = (void*)seamCreateOffscreenPlainSurface;
+    s.table[SEAM_BEGIN_SCENE] = (void*)seamBeginScene;
+    s.table[SEAM_END_SCENE] = (void*)seamEndScene;
     *(void***)device = s.table;
 }
 

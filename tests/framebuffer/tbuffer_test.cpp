@@ -1,0 +1,241 @@
+// The T-buffer on a real device at the Glide size: sub-buffers chosen by the write mask, the
+// clear of the selected ones, the resolve into the back buffer by the swap, and a T-buffer that
+// cannot be made.
+#include "device/api.h"
+#include "device/batch.h"
+#include "device/config.h"
+#include "device/device.h"
+#include "framebuffer/ext_buffers.h"
+#include "framebuffer/fb_state.h"
+#include "glide_exports.h"
+#include "render/shader_cache.h"
+#include "../render/draw_pixels.h"
+#include "device_seam.h"
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace {
+
+const uint32_t kWidth = 320, kHeight = 240;
+
+class TBuffer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(drawTestWindow(kWidth, kHeight), (HWND)NULL);
+        grGlideInit();
+        useHostVertexLayout();
+        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(kWidth, kHeight), 0x80000001u, 0, GR_COLORFORMAT_ARGB,
+                               GR_ORIGIN_UPPER_LEFT, 2, 1),
+                  FXTRUE);
+        useIteratedColour();
+        grCullMode(GR_CULL_DISABLE);
+        installDeviceSeam(gDevice);
+    }
+    void TearDown() override {
+        removeDeviceSeam();
+        grSstWinClose(0);
+    }
+    static void fill(uint32_t rgb, float x0 = 0, float y0 = 0, float x1 = (float)kWidth, float y1 = (float)kHeight) {
+        HostVertex a = hostVertex(x0, y0, rgb), b = hostVertex(x1, y0, rgb), c = hostVertex(x1, y1, rgb),
+                   d = hostVertex(x0, y1, rgb);
+        grDrawTriangle(&a, &b, &c);
+        grDrawTriangle(&a, &c, &d);
+        flushTriangleBatch();
+    }
+    static DWORD writeEnable(int i) {
+        static const D3DRENDERSTATETYPE kStates[] = {D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1,
+                                                     D3DRS_COLORWRITEENABLE2, D3DRS_COLORWRITEENABLE3};
+        DWORD v = 0xDEAD;
+        gDevice->GetRenderState(kStates[i], &v);
+        return v;
+    }
+    static IDirect3DSurface9* boundTarget(DWORD i) {
+        IDirect3DSurface9* s = NULL;
+        if (SUCCEEDED(gDevice->GetRenderTarget(i, &s)) && s != NULL) {
+            s->Release();
+        }
+        return s;
+    }
+    // The colour of sub-buffer i at a pixel.
+    static uint32_t subBufferAt(int i, uint32_t x, uint32_t y) {
+        Picture p = readSurface(gTBufferTargets[i]);
+        return p.width != 0 ? p.at(x, y) : 0xDEADBEEFu;
+    }
+};
+
+::testing::AssertionResult channelsWithin(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int g = (int)(got >> shift & 255), w = (int)(want >> shift & 255);
+        if (abs(g - w) > tolerance) {
+            return ::testing::AssertionFailure() << std::hex << got << " is not " << want << " +-" << tolerance;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TBuffer, MaskSelectsSubBuffersAndTheirWriteEnables) {
+    const struct {
+        uint32_t mask;
+        DWORD enables[4];
+    } cases[] = {
+        {0x5, {0xF, 0, 0xF, 0}},
+        {0x0, {0, 0, 0, 0}},
+        {0x13, {0xF, 0xF, 0, 0}},   // bit 4 is kept and does nothing
+        {0xF, {0xF, 0xF, 0xF, 0xF}},
+    };
+    for (const auto& c : cases) {
+        grTBufferWriteMaskExt(c.mask);
+        EXPECT_EQ(gTBufferActive, 1);
+        EXPECT_EQ(gTBufferMask, c.mask);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(writeEnable(i), c.enables[i]) << "mask " << c.mask << " sub-buffer " << i;
+            EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+        }
+    }
+    // The shaders bound from now on write all four outputs.
+    fill(0x102030);
+    EXPECT_NE(strstr(gShaderText, "mov oC3"), nullptr);
+}
+
+TEST_F(TBuffer, FirstUseCopiesTheRenderBufferAndDrawingReachesOnlyTheSelectedSubBuffers) {
+    grBufferClear(0x204060, 0, 0);
+    grTBufferWriteMaskExt(0x5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(subBufferAt(i, 10, 10), 0x204060u) << "sub-buffer " << i << " starts from the render buffer";
+    }
+    fill(0xFF8000, 0, 0, 100, 100);
+    EXPECT_EQ(subBufferAt(0, 50, 50), 0xFF8000u);
+    EXPECT_EQ(subBufferAt(1, 50, 50), 0x204060u);
+    EXPECT_EQ(subBufferAt(2, 50, 50), 0xFF8000u);
+    EXPECT_EQ(subBufferAt(3, 50, 50), 0x204060u);
+
+    // The clear reaches the selected sub-buffers only, and all four are bound again after it.
+    grBufferClear(0x00FF00, 0, 0);
+    EXPECT_EQ(subBufferAt(0, 150, 150), 0x00FF00u);
+    EXPECT_EQ(subBufferAt(1, 150, 150), 0x204060u);
+    EXPECT_EQ(subBufferAt(2, 150, 150), 0x00FF00u);
+    EXPECT_EQ(subBufferAt(3, 150, 150), 0x204060u);
+    for (DWORD i = 0; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+    }
+    // With nothing selected no colour is cleared at all.
+    grTBufferWriteMaskExt(0);
+    grBufferClear(0x0000FF, 0, 0);
+    EXPECT_EQ(subBufferAt(0, 150, 150), 0x00FF00u);
+    EXPECT_EQ(subBufferAt(1, 150, 150), 0x204060u);
+}
+
+TEST_F(TBuffer, SwapResolvesFourSubBuffersToTheirAverage) {
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080};
+    for (int i = 0; i < 4; ++i) {
+        grTBufferWriteMaskExt(1u << i);
+        fill(colours[i]);
+    }
+    const uint32_t average = 0x606060;   // each channel (255 + 128) / 4 = 95.75
+    const uint8_t back = gState.backBuffer;
+    grBufferSwap(0);
+    Picture shown = readSurface(gBufferSurfaces[back]);
+    ASSERT_EQ(shown.width, kWidth);
+    for (uint32_t y : {0u, 119u, 239u}) {
+        for (uint32_t x : {0u, 160u, 319u}) {
+            EXPECT_TRUE(channelsWithin(shown.at(x, y), average, 1)) << x << ", " << y;
+        }
+    }
+    // Sub-buffer 3, the one selected, starts the next frame from the blend; the others keep
+    // what they held. Drawing goes on into the sub-buffers after the swap.
+    EXPECT_TRUE(channelsWithin(subBufferAt(3, 5, 5), average, 1));
+    EXPECT_EQ(subBufferAt(0, 5, 5), 0xFF0000u);
+    EXPECT_EQ(subBufferAt(2, 5, 5), 0x0000FFu);
+    EXPECT_EQ(boundTarget(0), gTBufferTargets[0]);
+    EXPECT_EQ(deviceSeam().scenesRefused, 0);
+}
+
+TEST_F(TBuffer, TwoSubBuffersResolveToHalfTheirSum) {
+    grBufferClear(0, 0, 0);
+    grTBufferWriteMaskExt(0x3);
+    fill(0x000000);
+    grTBufferWriteMaskExt(0xC);
+    fill(0xC0C0C0);   // sub-buffers 2 and 3 hold it, 0 and 1 stay black
+    grTBufferWriteMaskExt(0x3);
+    const uint8_t back = gState.backBuffer;
+    grBufferSwap(0);
+    Picture shown = readSurface(gBufferSurfaces[back]);
+    ASSERT_EQ(shown.width, kWidth);
+    EXPECT_TRUE(channelsWithin(shown.at(100, 100), 0x606060, 1));
+    // Sub-buffers 0 and 1 hold the blend now, 2 and 3 what they held.
+    EXPECT_TRUE(channelsWithin(subBufferAt(0, 100, 100), 0x606060, 1));
+    EXPECT_TRUE(channelsWithin(subBufferAt(1, 100, 100), 0x606060, 1));
+    EXPECT_EQ(subBufferAt(2, 100, 100), 0xC0C0C0u);
+}
+
+TEST_F(TBuffer, AHostResolveMidFrameDrawsInsideItsSceneAndLeavesTheFeatureOff) {
+    // Before any other call: the sub-buffers are made and resolved, but T-buffer rendering
+    // stays off and the shaders keep one output.
+    grBufferClear(0x336699, 0, 0);
+    grTBufferWriteMaskExt(0xFFFFFFFF);
+    ASSERT_NE(gTBufferTargets[0], nullptr);
+    EXPECT_EQ(gTBufferActive, 0);
+    EXPECT_EQ(gTBufferMask, 0xFu);
+    for (DWORD i = 0; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+        EXPECT_EQ(writeEnable(i), 0xFu) << i;
+    }
+    // Four copies of one image come back as that image within one unit.
+    Picture back = readSurface(gBufferSurfaces[gState.backBuffer]);
+    EXPECT_TRUE(channelsWithin(back.at(7, 7), 0x336699, 1));
+    // The resolve was drawn inside the open scene: none begun twice, none ended outside.
+    fill(0x00FF00, 0, 0, 10, 10);
+    EXPECT_EQ(subBufferAt(0, 5, 5), 0x00FF00u);
+    EXPECT_EQ(deviceSeam().scenesRefused, 0);
+    // The host's textures are bound again: the blank texture where none is recorded.
+    IDirect3DBaseTexture9* stage0 = NULL;
+    gDevice->GetTexture(0, &stage0);
+    EXPECT_EQ(stage0, (IDirect3DBaseTexture9*)gBlankTexture);
+    if (stage0 != NULL) stage0->Release();
+}
+
+TEST_F(TBuffer, ATBufferThatCannotBeMadeLeavesDrawingInTheColourBuffer) {
+    // A sub-buffer's texture, then the accumulation target, fail: nothing stays made.
+    struct Case {
+        int textures, targets;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+        DeviceSeam& seam = deviceSeam();
+        seam.texturesFailing = c.textures;
+        seam.targetsFailing = c.targets;
+        grTBufferWriteMaskExt(0x1);
+        EXPECT_EQ(gTBufferActive, 0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(gTBufferTargets[i], nullptr);
+            EXPECT_EQ(gTBufferTextures[i], nullptr);
+        }
+        EXPECT_EQ(gTBufferAccumTarget, nullptr);
+        EXPECT_EQ(boundTarget(0), gBufferSurfaces[gState.renderBuffer]);
+        EXPECT_EQ(boundTarget(1), nullptr);
+        fill(0xABCDEF, 0, 0, 20, 20);
+        EXPECT_EQ(readRenderTarget().at(10, 10), 0xABCDEFu);
+        grBufferSwap(0);   // nothing to resolve
+    }
+    // Once creation works again the T-buffer is made.
+    grTBufferWriteMaskExt(0x1);
+    EXPECT_EQ(gTBufferActive, 1);
+    EXPECT_NE(gTBufferAccumTarget, nullptr);
+}
+
+TEST_F(TBuffer, CloseReleasesTheSubBuffersAndANewDeviceStartsOff) {
+    grTBufferWriteMaskExt(0x2);
+    grSstWinClose(0);
+    EXPECT_EQ(gTBufferTargets[0], nullptr);
+    EXPECT_EQ(gTBufferAccumTarget, nullptr);
+    grTBufferWriteMaskExt(0x2);   // no device: nothing
+    EXPECT_EQ(gTBufferTargets[0], nullptr);
+    removeDeviceSeam();
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(kWidth, kHeight), 0x80000001u, 0, GR_COLORFORMAT_ARGB,
+                           GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    installDeviceSeam(gDevice);
+    EXPECT_EQ(gTBufferActive, 0);
+    EXPECT_EQ(gTBufferMask, 0xFu);
+}
+
+}  // namespace
