@@ -224,12 +224,12 @@ TEST_F(TBuffer, ATBufferThatCannotBeMadeLeavesDrawingInTheColourBuffer) {
 
 TEST_F(TBuffer, CloseReleasesTheSubBuffersAndANewDeviceStartsOff) {
     grTBufferWriteMaskExt(0x2);
+    removeDeviceSeam();   // the table goes back before the device goes
     grSstWinClose(0);
     EXPECT_EQ(gTBufferTargets[0], nullptr);
     EXPECT_EQ(gTBufferAccumTarget, nullptr);
     grTBufferWriteMaskExt(0x2);   // no device: nothing
     EXPECT_EQ(gTBufferTargets[0], nullptr);
-    removeDeviceSeam();
     ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(kWidth, kHeight), 0x80000001u, 0, GR_COLORFORMAT_ARGB,
                            GR_ORIGIN_UPPER_LEFT, 2, 1),
               FXTRUE);
