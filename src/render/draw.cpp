@@ -1,6 +1,7 @@
 // grDrawTriangle: converts the host's vertices, checks the bound textures, applies the LOD
 // blend, chroma alpha-test override and two-pass fog, binds the shader and appends to the batch.
 // State it changes itself reaches the device only after the batch drawn under the old state.
+#pragma GCC target("sse2")
 #include "render/draw.h"
 #include "device/api.h"
 #include "device/batch.h"
@@ -18,6 +19,7 @@
 #include <windows.h>
 #include <d3d9.h>
 #include <string.h>
+#include <emmintrin.h>
 
 int32_t gTwoPassFog;
 uint32_t gLastDrawMode = 0xFF;
@@ -215,7 +217,12 @@ void appendTriangle(const DeviceVertex v[3]) {
     if (gBatchTriangleCount >= BATCH_TRIANGLES) {
         flushTriangleBatch();   // never past the end, whoever filled the batch
     }
-    memcpy(&gBatchVertices[gBatchTriangleCount * 3], v, 3 * sizeof(DeviceVertex));
+    // Nine 16-byte moves: a string copy costs more than the copy itself at this size.
+    const __m128i* from = (const __m128i*)v;
+    __m128i* to = (__m128i*)&gBatchVertices[gBatchTriangleCount * 3];
+    for (int i = 0; i < (int)(3 * sizeof(DeviceVertex) / 16); ++i) {
+        _mm_storeu_si128(to + i, _mm_loadu_si128(from + i));
+    }
     if (++gBatchTriangleCount == BATCH_TRIANGLES) {
         flushTriangleBatch();
     }

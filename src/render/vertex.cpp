@@ -425,6 +425,17 @@ static void computeTexCoords(const void* const* host, int n, int primitive, bool
     }
 }
 
+// A colour component limited to 0..255 (a NaN passes through, as the comparisons leave it).
+static inline float clampColor(float c) {
+    if (c < 0.0f) {
+        c = 0.0f;
+    }
+    if (c > 255.0f) {
+        c = 255.0f;
+    }
+    return c;
+}
+
 static uint32_t diffuseColor(const void* vertex, bool clip) {
     if (gState.vertexLayout[LAYOUT_PARGB].mode != 0) {
         // Bytes blue, green, red, alpha in memory order: already the device's colour word.
@@ -438,15 +449,9 @@ static uint32_t diffuseColor(const void* vertex, bool clip) {
         b *= 255.0f;
         a *= 255.0f;
     }
-    float* rgb[3] = {&r, &g, &b};
-    for (float* c : rgb) {
-        if (*c < 0.0f) {
-            *c = 0.0f;
-        }
-        if (*c > 255.0f) {
-            *c = 255.0f;
-        }
-    }
+    r = clampColor(r);
+    g = clampColor(g);
+    b = clampColor(b);
     if (a > 255.0f) {
         a = 255.0f;
     }
@@ -579,18 +584,25 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
     }
 
     applySnapBands(x, y, count, primitive);
+    // The state these steps read, once: the stores below may alias any global.
     float glideX[3];
+    const float scaleX = gScaleX, scaleY = gScaleY, offsetX = (float)gOffsetX, offsetY = (float)gOffsetY;
+    const bool hostShift = gHostMode == 1 && scaleY != 1.0f;
+    const float shift = (float)(int32_t)(gOutputHeight - gGlideHeight);
+    const bool flip = gState.origin == GR_ORIGIN_LOWER_LEFT || gState.viewport[3] < 0;
+    const float flipBase = primitive == CONVERT_POINT ? (float)gOutputHeight / scaleY : (float)gGlideHeight;
+    const bool scale = primitive != CONVERT_TRIANGLE || gRenderToTexture != 1;
     for (int i = 0; i < count; ++i) {
-        if (gHostMode == 1 && gScaleY != 1.0f) {
-            y[i] -= (float)(int32_t)(gOutputHeight - gGlideHeight);
+        if (hostShift) {
+            y[i] -= shift;
         }
-        if (gState.origin == GR_ORIGIN_LOWER_LEFT || gState.viewport[3] < 0) {
-            y[i] = (primitive == CONVERT_POINT ? (float)gOutputHeight / gScaleY : (float)gGlideHeight) - y[i];
+        if (flip) {
+            y[i] = flipBase - y[i];
         }
         glideX[i] = x[i];
-        if (primitive != CONVERT_TRIANGLE || gRenderToTexture != 1) {
-            x[i] = gScaleX * x[i] + (float)gOffsetX;
-            y[i] = gScaleY * y[i] + (float)gOffsetY;
+        if (scale) {
+            x[i] = scaleX * x[i] + offsetX;
+            y[i] = scaleY * y[i] + offsetY;
         }
         if (primitive == CONVERT_TRIANGLE) {
             x[i] -= 0.5f;

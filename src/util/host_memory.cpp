@@ -5,10 +5,11 @@
 #include <string.h>
 #include <windows.h>
 
-// hostCopyLoop(dst, src, words, bytes): copies words 32-bit words, then bytes single bytes,
-// and returns 1. A fault on any instruction between hostCopyBegin and hostCopyEnd resumes at
-// hostCopyFault, which returns 0 with the registers the loop saved restored.
-extern "C" int hostCopyLoop(void* dst, const void* src, size_t words, size_t bytes);
+// hostCopyLoop(dst, src, blocks, bytes): copies blocks 16-byte blocks, then bytes single bytes
+// (fewer than 16, four at a time while they last), and returns 1. A fault on any instruction
+// between hostCopyBegin and hostCopyEnd resumes at hostCopyFault, which returns 0 with the
+// registers the loop saved restored. No byte past the range is ever read.
+extern "C" int hostCopyLoop(void* dst, const void* src, size_t blocks, size_t bytes);
 extern "C" const char hostCopyBegin[], hostCopyEnd[], hostCopyFault[];
 
 asm(".text\n"
@@ -25,20 +26,28 @@ asm(".text\n"
     "_hostCopyBegin:\n"
     "    testl %ecx, %ecx\n"
     "    jz 2f\n"
-    "1:  movl (%esi), %eax\n"
+    "1:  movdqu (%esi), %xmm0\n"
+    "    movdqu %xmm0, (%edi)\n"
+    "    addl $16, %esi\n"
+    "    addl $16, %edi\n"
+    "    decl %ecx\n"
+    "    jnz 1b\n"
+    "2:  cmpl $4, %edx\n"
+    "    jb 3f\n"
+    "    movl (%esi), %eax\n"
     "    movl %eax, (%edi)\n"
     "    addl $4, %esi\n"
     "    addl $4, %edi\n"
-    "    decl %ecx\n"
-    "    jnz 1b\n"
-    "2:  testl %edx, %edx\n"
+    "    subl $4, %edx\n"
+    "    jmp 2b\n"
+    "3:  testl %edx, %edx\n"
     "    jz 4f\n"
-    "3:  movb (%esi), %al\n"
+    "    movb (%esi), %al\n"
     "    movb %al, (%edi)\n"
     "    incl %esi\n"
     "    incl %edi\n"
     "    decl %edx\n"
-    "    jnz 3b\n"
+    "    jmp 3b\n"
     "4:\n"
     ".globl _hostCopyEnd\n"
     "_hostCopyEnd:\n"
@@ -88,7 +97,7 @@ int hostMemoryCopy(void* dst, const void* src, size_t size) {
     if (src == NULL || dst == NULL || start + size < start || gHostCopyHandler == NULL) {
         return 0;
     }
-    return hostCopyLoop(dst, src, size / 4, size % 4);
+    return hostCopyLoop(dst, src, size / 16, size % 16);
 }
 
 static bool regionReadable(const MEMORY_BASIC_INFORMATION& m) {

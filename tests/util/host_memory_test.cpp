@@ -17,7 +17,7 @@ TEST(HostMemoryCopy, CopiesUpToTheFirstUnreadableByte) {
     DWORD old = 0;
     ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
     // Lengths with and without a tail of single bytes, ending at the page's end or one past it.
-    for (size_t size : {1u, 3u, 4u, 7u, 32u, 33u, 264u}) {
+    for (size_t size : {1u, 3u, 4u, 7u, 16u, 19u, 32u, 33u, 47u, 264u}) {
         uint8_t out[300];
         memset(out, 0xEE, sizeof(out));
         const uint8_t* src = pages + 4096 - size;
