@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <vector>
 #include "bench_support.h"
@@ -284,7 +285,7 @@ int main(int argc, char** argv) {
     libraryTime(TRIANGLES, 0);   // warm-up
     if (argc > 1 && strcmp(argv[1], "--cpu") == 0) {
         // For a profiler: the library's CPU path alone, over and over, nothing drawn.
-        for (int pass = 0; pass < 400; ++pass) {
+        for (int pass = 0; pass < (argc > 2 ? atoi(argv[2]) : 50); ++pass) {
             breakdown();
         }
         grSstWinClose(0);
