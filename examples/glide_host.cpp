@@ -54,6 +54,7 @@ void renderLfbScene(HMODULE glide, const char* outDir);
 // The depth scene (scene_depth.cpp).
 void renderDepthScene(HMODULE glide, const char* outDir);
 void renderTexturedScene(HMODULE glide, const char* outDir);   // scene_textures.cpp
+void renderTBufferScene(HMODULE glide, const char* outDir);    // scene_tbuffer.cpp
 
 // ---- The scene ----------------------------------------------------------------------------
 
@@ -354,6 +355,7 @@ int main(int argc, char** argv) {
     renderLfbScene(glide, outDir);
     renderDepthScene(glide, outDir);
     renderTexturedScene(glide, outDir);
+    renderTBufferScene(glide, outDir);
 
     grGlideShutdown();
     report("grGlideShutdown: done\n");
