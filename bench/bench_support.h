@@ -1,6 +1,7 @@
-// Helpers the benchmarks share: seconds from the performance counter, and a visible 640 x 480
-// window of the process to open the Glide device in.
+// Helpers the benchmarks share: seconds from the performance counter, a visible 640 x 480
+// window of the process to open the Glide device in, and a wait for the device's queued work.
 #pragma once
+#include "device/device.h"
 #include <windows.h>
 #include <string.h>
 
@@ -23,4 +24,15 @@ inline HWND benchWindow(const char* className) {
     wc.lpszClassName = className;
     RegisterClassA(&wc);
     return CreateWindowExA(0, className, "bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL, wc.hInstance, NULL);
+}
+
+// Waits until the device has finished everything queued so far.
+inline void finishDevice() {
+    IDirect3DQuery9* query = NULL;
+    if (gDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query) == D3D_OK) {
+        query->Issue(D3DISSUE_END);
+        while (query->GetData(NULL, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+        }
+        query->Release();
+    }
 }

@@ -16,16 +16,6 @@
 
 namespace {
 
-void finishDevice() {
-    IDirect3DQuery9* query = NULL;
-    if (gDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query) == D3D_OK) {
-        query->Issue(D3DISSUE_END);
-        while (query->GetData(NULL, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-        }
-        query->Release();
-    }
-}
-
 // Every pixel converted on its own: the cost the grouping by 4 saves.
 void convertEveryPixel(const DepthRowLayout& shadow, const float* src) {
     for (uint32_t i = 0, n = shadow.width * shadow.height; i < n; ++i) {

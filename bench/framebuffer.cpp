@@ -27,16 +27,6 @@ const int kDistinctFrames = 8;
 std::vector<uint16_t> gMovie[kDistinctFrames];
 std::vector<uint16_t> gHud;
 
-void finishDevice() {
-    IDirect3DQuery9* query = NULL;
-    if (gDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query) == D3D_OK) {
-        query->Issue(D3DISSUE_END);
-        while (query->GetData(NULL, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-        }
-        query->Release();
-    }
-}
-
 void makeMovie() {
     for (int f = 0; f < kDistinctFrames; ++f) {
         gMovie[f].resize((size_t)kW * kH);

@@ -40,17 +40,6 @@ std::vector<HostVertex> gHost, gStrips, gFans;
 std::vector<const void*> gStripPointers, gFanPointers;
 std::vector<DeviceVertex> gPrepared[FORMS];   // each form's triangles as the library converts them
 
-// Waits until the device has drawn everything it was given.
-void finishDevice() {
-    IDirect3DQuery9* query = NULL;
-    if (gDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query) == D3D_OK) {
-        query->Issue(D3DISSUE_END);
-        while (query->GetData(NULL, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-        }
-        query->Release();
-    }
-}
-
 HostVertex hostVertex(float x, float y, int i) {
     const float c = (float)(i % 256);
     HostVertex v = {x, y, 0.0f, 1.0f, c, 255.0f - c, (float)((i * 7) % 256), 255.0f};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then runs the benchmarks under Wine on the private prefix and Xvfb display of the test
 # environment: triangles per second of the library and the direct path, the 3DF fuzz run, the
-# depth access, the frame-buffer movies, texel conversion against memcpy and the eviction scan
-# of the texture records.
+# depth access, the frame-buffer movies, texel conversion against memcpy, the eviction scan of
+# the texture records and the extension buffers' frames.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 # A build tree configured before bench/ existed learns of it on a fresh configure.
@@ -19,3 +19,4 @@ wine ./bench_depth.exe
 wine ./bench_framebuffer.exe
 wine ./bench_textures.exe
 wine ./bench_texture_records.exe
+wine ./bench_ext_buffers.exe
