@@ -80,20 +80,13 @@ void outputSizeForResolution(int32_t resolution, uint32_t glideWidth, uint32_t g
     }
 }
 
-void applyConfiguration(const ConfigSettings* settings) {
-    const int32_t* s = settings->value;
-    gGlideWidth = gOutputWidth;
-    gGlideHeight = gOutputHeight;
-    outputSizeForResolution(s[SETTING_RESOLUTION], gGlideWidth, gGlideHeight, gDesktopWidth, gDesktopHeight,
-                            &gOutputWidth, &gOutputHeight);
-
+void applyOutputScale() {
     const double gw = gGlideWidth, gh = gGlideHeight, ow = gOutputWidth, oh = gOutputHeight;
     // The open never hands over a zero size; a zero side keeps the scale at 1 rather than divide.
     gScaleX = gw > 0.0 ? (float)(ow / gw) : 1.0f;
     gScaleY = gh > 0.0 ? (float)(oh / gh) : 1.0f;
     gOffsetX = 0;
     gOffsetY = 0;
-    gKeepAspect = s[SETTING_ASPECT];
 
     if (gKeepAspect == 1 && gw > 0.0 && gh > 0.0 && oh > 0.0) {
         const double a = ow / oh;
@@ -118,6 +111,17 @@ void applyConfiguration(const ConfigSettings* settings) {
             gOffsetY = 1 - truncToInt((oh - gh * (double)gScaleY) * minusHalf);
         }
     }
+}
+
+void applyConfiguration(const ConfigSettings* settings) {
+    const int32_t* s = settings->value;
+    gGlideWidth = gOutputWidth;
+    gGlideHeight = gOutputHeight;
+    outputSizeForResolution(s[SETTING_RESOLUTION], gGlideWidth, gGlideHeight, gDesktopWidth, gDesktopHeight,
+                            &gOutputWidth, &gOutputHeight);
+
+    gKeepAspect = s[SETTING_ASPECT];
+    applyOutputScale();
 
     gAppRefresh = gOutputRefresh;
     const int32_t refresh = s[SETTING_REFRESH];

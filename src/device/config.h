@@ -44,5 +44,9 @@ void outputSizeForResolution(int32_t resolution, uint32_t glideWidth, uint32_t g
 // hold the Glide size and gOutputRefresh the host's refresh (as the open leaves them).
 void applyConfiguration(const ConfigSettings* settings);
 
+// The Glide-to-output scale and offsets for gGlideWidth x gGlideHeight shown in gOutputWidth x
+// gOutputHeight, the aspect kept when gKeepAspect is 1.
+void applyOutputScale();
+
 // Reads the settings from the registry and the environment, then applies them.
 void readConfiguration();

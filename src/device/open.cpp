@@ -145,6 +145,43 @@ static int windowOfThisProcess(HWND window) {
     return window != NULL && GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
 }
 
+// What this open did to its window, so that a failed open can undo it: the window it made, or
+// the size and visibility of the window it only changed.
+static HWND gWindowMadeByOpen;
+static HWND gWindowChanged;
+static RECT gWindowRectBefore;
+static int gWindowVisibleBefore;
+
+static void noteWindowBeforeOpen(HWND window) {
+    gWindowChanged = window;
+    gWindowVisibleBefore = IsWindowVisible(window) ? 1 : 0;
+    if (!GetWindowRect(window, &gWindowRectBefore)) {
+        SetRectEmpty(&gWindowRectBefore);
+    }
+}
+
+void undoWindowOfFailedOpen() {
+    if (gHwnd != NULL && gHwnd == gWindowMadeByOpen) {
+        DestroyWindow(gHwnd);   // no window of a failed open is left behind for a later open to pick
+        gHwnd = NULL;
+    } else if (gHwnd != NULL && gHwnd == gWindowChanged && IsWindow(gHwnd)) {
+        // Another thread's window (one that did not answer, maybe) is changed without waiting.
+        const int ownThread = GetWindowThreadProcessId(gHwnd, NULL) == GetCurrentThreadId();
+        const RECT& r = gWindowRectBefore;
+        SetWindowPos(gHwnd, NULL, 0, 0, r.right - r.left, r.bottom - r.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (ownThread ? 0 : SWP_ASYNCWINDOWPOS));
+        if (gWindowVisibleBefore && !IsWindowVisible(gHwnd)) {
+            if (ownThread) {
+                ShowWindow(gHwnd, SW_SHOWNA);
+            } else {
+                ShowWindowAsync(gHwnd, SW_SHOWNA);
+            }
+        }
+    }
+    gWindowMadeByOpen = NULL;
+    gWindowChanged = NULL;
+}
+
 // The host's window, the active or foreground window of this process, or a window of our own.
 static HWND chooseOutputWindow(HWND requested) {
     if (IsWindow(requested) && IsWindowEnabled(requested)) {
@@ -173,6 +210,7 @@ static HWND chooseOutputWindow(HWND requested) {
     window = CreateWindowExA(0, "TarvixWnd", "", WS_POPUP, 0, 0, (int)gOutputWidth, (int)gOutputHeight, NULL, NULL,
                              NULL, NULL);
     if (window != NULL) {
+        gWindowMadeByOpen = window;
         ShowWindow(window, SW_SHOWNORMAL);
         UpdateWindow(window);
         SetForegroundWindow(window);
@@ -239,6 +277,28 @@ static HRESULT createDeviceWithRetries(D3DDEVTYPE type) {
         ShowWindow(gHwnd, SW_RESTORE);
         hr = gD3D->CreateDevice(0, type, gHwnd, flags, &gPresentParams, &gDevice);
     }
+    if (FAILED(hr)) {
+        gDevice = NULL;
+    }
+    return hr;
+}
+
+// A full-screen mode the display refuses (its mode change is not allowed): full screen at the
+// desktop's own mode, with no mode change, the Glide picture scaled into it as the desktop-size
+// output setting scales it.
+static HRESULT createAtDesktopMode(D3DDEVTYPE type) {
+    D3DDISPLAYMODE mode;
+    if (FAILED(gD3D->GetAdapterDisplayMode(0, &mode)) || mode.Width == 0 || mode.Height == 0) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    gOutputWidth = mode.Width;
+    gOutputHeight = mode.Height;
+    applyOutputScale();
+    gPresentParams.BackBufferWidth = mode.Width;
+    gPresentParams.BackBufferHeight = mode.Height;
+    gPresentParams.FullScreen_RefreshRateInHz = mode.RefreshRate;
+    HRESULT hr = gD3D->CreateDevice(0, type, gHwnd, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
+                                    &gPresentParams, &gDevice);
     if (FAILED(hr)) {
         gDevice = NULL;
     }
@@ -357,6 +417,7 @@ void clearColorBuffers() {
 // Undoes everything the open made so far and reports the failure.
 static FxBool failOpen() {
     releaseDeviceResources(0);
+    undoWindowOfFailedOpen();
     apiLeave();
     return FXFALSE;
 }
@@ -367,14 +428,25 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     // Outside host mode 1 an open device in the same mode is kept as it is, without the lock.
     // In host mode 1 the open always starts afresh. One that a close in host mode 1 kept is
     // released below; any other is closed first.
-    if (gDevice != NULL && !gDeviceKept) {
-        if (gHostMode != 1 && resolution == gOpenResolution && refresh == gOpenRefresh &&
-            colorFormat == gColorFormat && (uint32_t)origin == gOpenOrigin) {
-            return FXTRUE;
+    // The test is made again under the lock: another thread's open may have made a device
+    // after this one looked, and a second device must not replace it (with its timer) unseen.
+    for (int round = 0;; ++round) {
+        if (gDevice != NULL && !gDeviceKept) {
+            if (gHostMode != 1 && resolution == gOpenResolution && refresh == gOpenRefresh &&
+                colorFormat == gColorFormat && (uint32_t)origin == gOpenOrigin) {
+                return FXTRUE;
+            }
+            grSstWinClose(1);
         }
-        grSstWinClose(1);
+        apiEnter("grSstWinOpen()");
+        if (gDevice == NULL || gDeviceKept) {
+            break;
+        }
+        apiLeave();
+        if (round == 3) {
+            return FXFALSE;   // a device that does not close (its window's thread does not answer)
+        }
     }
-    apiEnter("grSstWinOpen()");
     if (gDeviceKept) {
         releaseKeptDevice();
     }
@@ -399,17 +471,32 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     setGlideStateDefaults(origin);
     resetPerDeviceGlobals();
 
+    gWindowMadeByOpen = NULL;
     gHwnd = chooseOutputWindow((HWND)(uintptr_t)hWnd);
     if (gHwnd == NULL) {
         apiLeave();
         return FXFALSE;
     }
+    if (gHwnd != gWindowMadeByOpen) {
+        noteWindowBeforeOpen(gHwnd);
+    }
     if (windowed) {
-        SetWindowPos(gHwnd, HWND_TOP, 0, 0, (int)gOutputWidth, (int)gOutputHeight + 40, SWP_NOMOVE);
+        // Another thread's window is sized without waiting for that thread, which may not be
+        // reading its messages; the open on its thread sizes it again.
+        const UINT async = GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId() ? SWP_ASYNCWINDOWPOS : 0;
+        SetWindowPos(gHwnd, HWND_TOP, 0, 0, (int)gOutputWidth, (int)gOutputHeight + 40, SWP_NOMOVE | async);
     }
     if (GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId()) {
-        if (handOffToWindowThread(HANDOFF_OPEN)) {
+        const int handOff = handOffToWindowThread(HANDOFF_OPEN);
+        if (handOff == HANDOFF_DONE) {
             return FXTRUE;   // the open ran (or is still running) on the window's thread
+        }
+        if (handOff == HANDOFF_UNANSWERED) {
+            // The window's thread did not take the request in time; it never will now.
+            apiEnter("grSstWinOpen()");
+            undoWindowOfFailedOpen();
+            apiLeave();
+            return FXFALSE;
         }
     } else {
         removeWindowSubclass();
@@ -433,7 +520,11 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     }
 
     fillPresentParams(windowed);
-    if (FAILED(createDeviceWithRetries(type))) {
+    HRESULT created = createDeviceWithRetries(type);
+    if (FAILED(created) && !windowed) {
+        created = createAtDesktopMode(type);
+    }
+    if (FAILED(created)) {
         SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, NULL, SPIF_SENDCHANGE);
         ShowWindow(gHwnd, SW_HIDE);
         return failOpen();

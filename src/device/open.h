@@ -34,6 +34,10 @@ void clearColorBuffers();
 int createFrameBufferTextures();
 int createBaseSurfaces();
 
+// After an open failed: destroys the window that open made, or gives the window it only changed
+// its size and visibility back.
+void undoWindowOfFailedOpen();
+
 // Internal calls into other parts of the library made by the open.
 void redownloadLostTextures();   // texture records whose Direct3D texture was released
 int splashPluginDrawsFrame();    // 1 when the splash plug-in drew a frame to present

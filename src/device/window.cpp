@@ -21,8 +21,21 @@ int onWindowThread() {
     return gHwnd == NULL || !IsWindow(gHwnd) || isWindowThread(gHwnd);
 }
 
+// The request being handed off: its wParam and a token carried in lParam that only this
+// request bears. The window's thread claims it by clearing the token; a request no longer
+// pending (the requester stopped waiting), or any other WM_USER, is only passed on.
+static volatile LONG gHandOffToken;
+static volatile LONG gHandOffSerial;
+static WPARAM gHandOffWhat;
+
+static int claimHandOff(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return msg == WM_USER && (wParam == HANDOFF_OPEN || wParam == HANDOFF_CLOSE) && lParam != 0 &&
+           wParam == gHandOffWhat && isWindowThread(hwnd) &&
+           InterlockedCompareExchange(&gHandOffToken, 0, (LONG)lParam) == (LONG)lParam;
+}
+
 static LRESULT CALLBACK glideWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    int handled = msg == WM_USER && isWindowThread(hwnd) && (wParam == HANDOFF_OPEN || wParam == HANDOFF_CLOSE);
+    const int handled = claimHandOff(hwnd, msg, wParam, lParam);
     if (handled && wParam == HANDOFF_OPEN) {
         grSstWinOpen((FxU32)(uintptr_t)gHwnd, gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin,
                      gOpenNumColorBuffers, gOpenNumAuxBuffers);
@@ -41,22 +54,38 @@ static LRESULT CALLBACK glideWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 int handOffToWindowThread(WPARAM what) {
     HWND hwnd = gHwnd;
     if (hwnd == NULL || !IsWindow(hwnd)) {
-        return 0;
+        return HANDOFF_NOT_SENT;
     }
     if (gWndSubclassed == 0) {
         WNDPROC previous = (WNDPROC)SetWindowLongA(hwnd, GWL_WNDPROC, (LONG)(LONG_PTR)glideWindowProc);
         if (previous == NULL) {
-            return 0;   // not subclassed: nobody on the window's thread would answer
+            return HANDOFF_NOT_SENT;   // not subclassed: nobody on the window's thread would answer
         }
         gOldWndProc = previous;
         gSubclassedHwnd = hwnd;
         gWndSubclassed = 1;
     }
-    apiLeave();
+    LONG token = InterlockedIncrement(&gHandOffSerial);
+    if (token == 0) {
+        token = InterlockedIncrement(&gHandOffSerial);
+    }
+    gHandOffWhat = what;
     ResetEvent(gWindowEvent);
-    SendMessageA(hwnd, WM_USER, what, 0);
+    InterlockedExchange(&gHandOffToken, token);
+    apiLeave();
+    // Bounded like the wait below: a window whose thread never pumps messages must not hold
+    // the caller for ever.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(hwnd, WM_USER, what, (LPARAM)token, SMTO_NORMAL, HANDOFF_WAIT_MS, &answer);
+    if (InterlockedCompareExchange(&gHandOffToken, 0, token) == token) {
+        // Not taken, and now it never will be: a late delivery finds no pending request.
+        apiEnter("handOffToWindowThread()");
+        removeWindowSubclass();
+        apiLeave();
+        return HANDOFF_UNANSWERED;
+    }
     WaitForSingleObject(gWindowEvent, HANDOFF_WAIT_MS);
-    return 1;
+    return HANDOFF_DONE;
 }
 
 void removeWindowSubclass() {

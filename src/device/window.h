@@ -10,10 +10,16 @@ enum { HANDOFF_OPEN = 1, HANDOFF_CLOSE = 2 };
 // 1 when gHwnd belongs to the calling thread (or there is no window to hand anything to).
 int onWindowThread();
 
+// Results of handOffToWindowThread.
+enum { HANDOFF_NOT_SENT = 0, HANDOFF_DONE = 1, HANDOFF_UNANSWERED = 2 };
+
 // Called with the API lock held once, off the window's thread. When the window still exists
-// and the subclass is (or gets) installed on it: releases the lock, sends WM_USER with what,
-// waits up to 10 s for the window's thread and returns 1; the lock is then no longer held.
-// Otherwise returns 0 with the lock still held, and the caller does the work itself.
+// and the subclass is (or gets) installed on it: releases the lock and sends WM_USER with what
+// (at most 10 s for the window's thread to take it), then waits up to 10 s for it to finish
+// and returns HANDOFF_DONE; when the thread did not take it in time, removes the subclass and
+// returns HANDOFF_UNANSWERED (the request is then void). Either way the lock is no longer
+// held. Otherwise returns HANDOFF_NOT_SENT with the lock still held, and the caller does the
+// work itself.
 int handOffToWindowThread(WPARAM what);
 
 // Puts the window procedure that the subclass replaced back, on the window it was installed on.

@@ -333,3 +333,45 @@ TEST_F(DeviceOpen, OpensWithoutAPresentationTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display refuses the mode change of a 640 x 480 full-screen open (this display has one
+// mode): the device is made full screen at the desktop's own mode, the picture scaled into it,
+// with the aspect kept when the Aspect setting asks for it.
+TEST_F(DeviceOpen, RefusedFullScreenModeOpensAtTheDesktopMode) {
+    struct Case { const char* aspect; } cases[] = {{"TARVIX_ASPECT=0"}, {"TARVIX_ASPECT=1"}};
+    for (const Case& c : cases) {
+        _putenv(c.aspect);
+        FxBool opened = open(0x7);   // GR_RESOLUTION_640x480, full screen
+        _putenv("TARVIX_ASPECT=");
+        ASSERT_EQ(opened, FXTRUE) << c.aspect;
+        ASSERT_NE(gDevice, nullptr);
+        D3DDISPLAYMODE mode;
+        ASSERT_EQ(gD3D->GetAdapterDisplayMode(0, &mode), D3D_OK);
+        EXPECT_EQ(gPresentParams.Windowed, FALSE);
+        EXPECT_EQ(gPresentParams.BackBufferWidth, mode.Width);
+        EXPECT_EQ(gPresentParams.BackBufferHeight, mode.Height);
+        EXPECT_EQ(gOutputWidth, mode.Width);
+        EXPECT_EQ(gOutputHeight, mode.Height);
+        EXPECT_EQ(gGlideWidth, 640u);
+        expectSurface(gBufferSurfaces[0], mode.Width, mode.Height, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, "colour 0");
+        if (c.aspect[14] == '0') {
+            EXPECT_FLOAT_EQ(gScaleX, mode.Width / 640.0f);
+            EXPECT_FLOAT_EQ(gScaleY, mode.Height / 480.0f);
+            EXPECT_EQ(gOffsetX, 0);
+        } else {
+            // A wide desktop: 4:3 in its height, centred across its width.
+            ASSERT_GT(mode.Width * 3, mode.Height * 4);
+            EXPECT_NEAR(gScaleX, mode.Height / 480.0f, 1e-5);
+            EXPECT_NEAR(gScaleY, mode.Height / 480.0f, 1e-5);
+            EXPECT_NEAR(gOffsetX, (int)(mode.Width - 640 * gScaleX) / 2, 1);
+        }
+        grBufferClear(0x00FF0000, 0xFF, 0);
+        grBufferSwap(0);
+        EXPECT_EQ(grSstWinClose(0), FXTRUE);
+    }
+    ShowWindow(testWindow(), SW_SHOWNORMAL);
+}
+
+}  // namespace
