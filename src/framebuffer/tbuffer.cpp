@@ -68,6 +68,16 @@ void tbufferBindAll() {
     reapplyClipWindow();   // binding target 0 reset the scissor rectangle
 }
 
+// 1 when render target 0 is sub-buffer 0.
+static int subBuffersBound() {
+    IDirect3DSurface9* bound = NULL;
+    if (FAILED(gDevice->GetRenderTarget(0, &bound)) || bound == NULL) {
+        return 0;
+    }
+    bound->Release();
+    return bound == gTBufferTargets[0];
+}
+
 int tbufferBindSelected() {
     if (gTBufferActive != 1 || gTBufferMask == 0xF || gTBufferTargets[0] == NULL) {
         return 0;
@@ -239,12 +249,16 @@ extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
         return;   // no T-buffer: drawing goes on into the colour buffer
     }
     if (mask != TBUFFER_RESOLVE) {
-        applyWriteEnables(mask);
         if (gTBufferActive != 1) {
             gTBufferActive = 1;
             gShaderDirty = 1;   // the shaders write all four outputs from now on
         }
         gTBufferMask = mask;
+        if (gRenderToTexture != 1 && !subBuffersBound()) {
+            tbufferBindAll();   // a render-buffer change bound the colour buffer in between
+        } else {
+            applyWriteEnables(mask);
+        }
     } else {
         resolveTBuffer();
     }

@@ -222,6 +222,18 @@ TEST_F(TBuffer, ATBufferThatCannotBeMadeLeavesDrawingInTheColourBuffer) {
     EXPECT_NE(gTBufferAccumTarget, nullptr);
 }
 
+TEST_F(TBuffer, ASelectionAfterARenderBufferChangeBindsTheSubBuffersAgain) {
+    grTBufferWriteMaskExt(0xF);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);   // binds the colour buffer as target 0
+    ASSERT_EQ(boundTarget(0), gBufferSurfaces[gState.renderBuffer]);
+    grTBufferWriteMaskExt(0x2);
+    for (DWORD i = 0; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+    }
+    fill(0x00FFFF, 0, 0, 10, 10);
+    EXPECT_EQ(subBufferAt(1, 5, 5), 0x00FFFFu) << "the frame is drawn into the sub-buffers, not lost";
+}
+
 TEST_F(TBuffer, CloseReleasesTheSubBuffersAndANewDeviceStartsOff) {
     grTBufferWriteMaskExt(0x2);
     removeDeviceSeam();   // the table goes back before the device goes
