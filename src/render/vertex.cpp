@@ -501,37 +501,43 @@ static uint32_t fogSpecular(const void* vertex, bool clip, float w, int twoPassF
     return tableFog(v);
 }
 
+// Widens [*first, *last) by one parameter's bytes.
+static inline void spanAdd(int entry, uint32_t* first, uint32_t* last) {
+    const uint32_t at = gState.vertexLayout[entry].offset & 0xFCu, end = at + PARAM_BYTES[entry];
+    *first = at < *first ? at : *first;
+    *last = end > *last ? end : *last;
+}
+
 void hostVertexReadSpan(int primitive, int32_t twoPassFog, uint32_t* begin, uint32_t* end) {
     const bool clip = gState.coordinateSpace == GR_CLIP_COORDS;
-    uint32_t fields = 1u << LAYOUT_XY;
+    uint32_t first = 0xFFFFFFFFu, last = 0;
+    spanAdd(LAYOUT_XY, &first, &last);
     if (clip) {
-        fields |= 1u << LAYOUT_W;
+        spanAdd(LAYOUT_W, &first, &last);
     }
     if (gState.depthBufferMode == 1) {
-        fields |= 1u << LAYOUT_Z;
+        spanAdd(LAYOUT_Z, &first, &last);
     } else if (gState.depthBufferMode == 2) {
-        fields |= 1u << LAYOUT_Q;
+        spanAdd(LAYOUT_Q, &first, &last);
     }
     if (!clip && perspectiveCondition(primitive)) {
-        fields |= 1u << rhwSource();
+        spanAdd(rhwSource(), &first, &last);
     }
     if (textureReadCondition()) {
-        fields |= (1u << LAYOUT_ST0) | (1u << secondTexCoordSet(primitive));
+        spanAdd(LAYOUT_ST0, &first, &last);
+        spanAdd(secondTexCoordSet(primitive), &first, &last);
     }
-    fields |= gState.vertexLayout[LAYOUT_PARGB].mode != 0 ? 1u << LAYOUT_PARGB : (1u << LAYOUT_RGB) | (1u << LAYOUT_A);
+    if (gState.vertexLayout[LAYOUT_PARGB].mode != 0) {
+        spanAdd(LAYOUT_PARGB, &first, &last);
+    } else {
+        spanAdd(LAYOUT_RGB, &first, &last);
+        spanAdd(LAYOUT_A, &first, &last);
+    }
     const uint32_t sources = gState.fogMode & 3u;
     if (sources == 3) {
-        fields |= 1u << LAYOUT_Z;
+        spanAdd(LAYOUT_Z, &first, &last);
     } else if (sources != 0 || twoPassFog == 1) {
-        fields |= 1u << ((gState.fogMode & 1u) != 0 ? LAYOUT_FOG_EXT : LAYOUT_Q);
-    }
-    uint32_t first = 0xFFFFFFFFu, last = 0;
-    for (int e = 0; e < LAYOUT_ENTRIES; ++e) {
-        if ((fields >> e) & 1u) {
-            const uint32_t at = gState.vertexLayout[e].offset & 0xFCu;
-            first = at < first ? at : first;
-            last = at + PARAM_BYTES[e] > last ? at + PARAM_BYTES[e] : last;
-        }
+        spanAdd((gState.fogMode & 1u) != 0 ? LAYOUT_FOG_EXT : LAYOUT_Q, &first, &last);
     }
     *begin = first;
     *end = last;
