@@ -408,21 +408,21 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
         }
     }
 
-    if (record->texture == NULL) {
-        return;   // no texture could be made: the record binds as none, the open tries again
-    }
-    const uint32_t first = gHostMode == 1 ? (uint32_t)startRow : 0;
-    const uint32_t last = gHostMode == 1 ? (uint32_t)endRow : height - 1;
-    const TexConvertResult converted = convertIntoRecord(record, memory, flat, format, first, last);
-    if (record->texture == NULL) {
-        return;   // the level could not be locked
-    }
-    record->keyedTexels = converted.keyedTexels;
-    if (!converted.complete) {
-        return;   // an FXT1 block the level is too small for ends the download
+    // Without a texture (none could be made, or the level could not be locked) nothing is
+    // converted or copied, but a current source is still bound again: as none, not as the
+    // texture the record held before. The open tries to make it again.
+    TexConvertResult converted = {0, 0, 1};
+    if (record->texture != NULL) {
+        const uint32_t first = gHostMode == 1 ? (uint32_t)startRow : 0;
+        const uint32_t last = gHostMode == 1 ? (uint32_t)endRow : height - 1;
+        converted = convertIntoRecord(record, memory, flat, format, first, last);
+        record->keyedTexels = converted.keyedTexels;
+        if (record->texture != NULL && !converted.complete) {
+            return;   // an FXT1 block the level is too small for ends the download
+        }
     }
 
-    if (gTexAlphaFix == 0) {
+    if (record->texture != NULL && gTexAlphaFix == 0) {
         const int repair = texAlphaRepairMode((uint32_t)format, converted.keyedTexels, converted.transparentTexels, width, height);
         if (repair != 0) {
             gTexAlphaFix = repair;

@@ -458,6 +458,35 @@ TEST_F(Download, AFailedCreateLeavesARecordWithoutTextureAndOneAttemptPerSource)
     }
 }
 
+// The bound texture loses its level: a new size whose texture cannot be made leaves the stage
+// sampling nothing, never the old texels the record no longer holds.
+TEST_F(Download, ABoundRecordWhoseNewTextureFailsIsBoundAsNone) {
+    IDirect3DTexture9* (*const seams[])(uint32_t, uint32_t, int32_t) = {failingCreate, wrongSizeCreate};
+    for (auto seam : seams) {
+        std::vector<uint16_t> data = texels16(16, kRed565);
+        GrTexInfo info = {2, 2, 0, GR_TEXFMT_RGB_565, data.data()};
+        grTexSource(0, 900, GR_MIPMAPLEVELMASK_BOTH, &info);
+        IDirect3DBaseTexture9* bound = NULL;
+        gDevice->GetTexture(1, &bound);
+        ASSERT_NE(bound, nullptr);
+        bound->Release();
+        gTexCreateTexture = seam;
+        download565(0, 900, 3, texels16(64, kGreen565));
+        TexRecord* r = recordAt(0, 900);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->texture, nullptr);
+        EXPECT_EQ(gState.texSourceAddress[0], 900);
+        bound = (IDirect3DBaseTexture9*)1;
+        gDevice->GetTexture(1, &bound);
+        EXPECT_EQ(bound, nullptr);
+        if (bound != NULL && bound != (IDirect3DBaseTexture9*)1) {
+            bound->Release();
+        }
+        gTexCreateTexture = texCreateRecordTexture;
+        texRecordsDeleteAll();
+    }
+}
+
 TEST_F(Download, CloseReleasesTexturesOpenRemakesThemShutdownDeletes) {
     download565(0, 0, 3, texels16(64, kRed565));
     download565(1, 64, 3, texels16(64, kGreen565));
