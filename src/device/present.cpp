@@ -54,7 +54,31 @@ uint32_t clearColor(uint32_t color, uint8_t alpha, uint32_t colorFormat) {
 }
 
 float clearDepth(uint32_t depth, uint32_t depthBufferMode) {
-    return depthBufferMode != 0 ? (float)((double)depth * (1.0 / 65536.0)) : 0.0f;
+    if (depthBufferMode == 0) {
+        return 0.0f;
+    }
+    const float z = (float)((double)depth * (1.0 / 65536.0));
+    return z < 1.0f ? z : 1.0f;
+}
+
+void markRenderBufferChanged(int colour, int depth, int presentFront) {
+    int glideBuffer;
+    if (gState.renderBuffer == (gState.backBuffer ^ 1)) {
+        glideBuffer = 0;
+    } else if (gState.renderBuffer == gState.backBuffer) {
+        glideBuffer = 1;
+    } else {
+        return;
+    }
+    if (colour) {
+        gBufferDirty[glideBuffer] = 1;
+        if (glideBuffer == 0 && presentFront) {
+            gFramePending = 1;
+        }
+    }
+    if (depth) {
+        gBufferDirty[2] = 1;
+    }
 }
 
 // Copies a colour buffer into the swap chain's back buffer and presents it. Returns the
@@ -108,6 +132,8 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
         if (selected) {
             tbufferBindAll();
         }
+        // A read straight after the clear must see it, not the shadow of the old picture.
+        markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
     }
     apiLeave();
 }

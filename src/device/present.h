@@ -32,5 +32,12 @@ int swapDeadlinePending(uint32_t last, uint32_t period, uint32_t now);
 
 // The clear's D3DCOLOR: red, green and blue from color by the colour format, alpha from alpha.
 uint32_t clearColor(uint32_t color, uint8_t alpha, uint32_t colorFormat);
-// The clear's Z: depth x 2^-16 when a depth mode is on, else 0.
+// The clear's Z: depth x 2^-16 when a depth mode is on, else 0; never above 1 (Clear refuses
+// a Z outside [0, 1] and would then clear nothing at all).
 float clearDepth(uint32_t depth, uint32_t depthBufferMode);
+
+// Marks what a draw or clear changed, by the current render buffer: the front or back colour
+// buffer when colour was written (and, for the front buffer with presentFront, gFramePending
+// so the timer presents it), the aux buffer when depth was. Render targets that are neither
+// colour buffer (texture buffers) mark nothing.
+void markRenderBufferChanged(int colour, int depth, int presentFront);

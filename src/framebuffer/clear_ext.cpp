@@ -43,6 +43,7 @@ extern "C" void GLIDE_API grBufferClearExt(GrColor_t color, GrAlpha_t alpha, FxU
             bufferClearExtFlags(gDepthFormat, gBufferSurfaces[2] != NULL, gState.depthMask, gColorWriteMask);
         if (flags != 0) {
             gDevice->Clear(0, NULL, flags, clearColor(color, alpha, gColorFormat), z, stencil & 0xFF);
+            markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
         }
     }
     apiLeave();

@@ -264,17 +264,6 @@ void selectTexCoordSets() {
     }
 }
 
-static void markChangedBuffers() {
-    if (gState.renderBuffer == (gState.backBuffer ^ 1)) {
-        gFramePending = 1;
-        gBufferDirty[0] = 1;
-        gBufferDirty[2] = 1;
-    } else if (gState.renderBuffer == gState.backBuffer) {
-        gBufferDirty[1] = 1;
-        gBufferDirty[2] = 1;
-    }
-}
-
 extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const void* c) {
     apiEnter("grDrawTriangle()");
     if (gDevice == NULL) {   // before the open, after the close: nothing to draw on
@@ -316,7 +305,7 @@ extern "C" void GLIDE_API grDrawTriangle(const void* a, const void* b, const voi
     } else {
         twoPassFogRestoreBlend();
     }
-    markChangedBuffers();
+    markRenderBufferChanged(1, 1, 1);
     gLastDrawMode = 0xFF;
     apiLeave();
 }

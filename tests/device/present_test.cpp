@@ -60,4 +60,6 @@ TEST(BufferClear, ColourAndDepth) {
     EXPECT_EQ(clearDepth(0xFFFF, 1), 65535.0f / 65536.0f);
     EXPECT_EQ(clearDepth(0, 3), 0.0f);
     EXPECT_EQ(clearDepth(0x10000, 2), 1.0f);
+    EXPECT_EQ(clearDepth(0x10001, 1), 1.0f);                     // never above the far plane
+    EXPECT_EQ(clearDepth(0xFFFFFFFF, 1), 1.0f);
 }

@@ -174,6 +174,27 @@ TEST_F(ClearExtDevice, MasksLeaveColourOrDepthAlone) {
     EXPECT_EQ(p.at(kWidth - 10, 10), 0x202020u);
 }
 
+// A depth past 0xFFFF is taken as the far plane by both clears, and the colour is cleared with it.
+TEST_F(ClearExtDevice, DepthsAboveTheRangeClearColourAndFarDepth) {
+    const uint32_t depths[] = {0x10000, 0x123456, 0xFFFFFFFF};
+    for (bool ext : {false, true}) {
+        for (uint32_t depth : depths) {
+            SCOPED_TRACE(testing::Message() << (ext ? "clear ext " : "clear ") << std::hex << depth);
+            grBufferClear(0x101010, 0, 0x1000);
+            if (ext) {
+                grBufferClearExt(0x203040, 0xFF, depth, 0);
+            } else {
+                grBufferClear(0x203040, 0xFF, depth);
+            }
+            EXPECT_EQ(readRenderTarget().at(5, 5), 0x203040u);
+            // Far depth: a rectangle at the largest Glide Z still passes a less-than test.
+            drawAroundDepth(65535.0f, 65535.0f);
+            EXPECT_EQ(readRenderTarget().at(10, 10), 0xFF0000u);
+            EXPECT_EQ(readRenderTarget().at(kWidth - 10, 10), 0x00FF00u);
+        }
+    }
+}
+
 TEST_F(ClearExtDevice, ColourBytesFollowTheColourFormat) {
     grSstWinClose(0);
     ASSERT_EQ(open(GR_COLORFORMAT_RGBA), FXTRUE);

@@ -337,6 +337,44 @@ TEST_F(DepthDevice, DrawnDepthReadsBackOnEachPath) {
     }
 }
 
+TEST_F(DepthDevice, AnAuxReadRightAfterAClearSeesTheClearedDepth) {
+    ASSERT_EQ(savedKind, 3) << "the device offers INTZ";
+    GrLfbInfo_t info;
+    info.size = sizeof(info);
+    const auto auxRead = [&]() {
+        ASSERT_EQ(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_ANY, FXFALSE, &info),
+                  FXTRUE);
+        grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER);
+    };
+    drawRect(0, 0, kWidth, kHeight, 100.0f, 0xFF0000);
+    auxRead();   // the switch to the depth texture, which starts out empty
+    ASSERT_EQ(gDepthFormat, kIntz);
+    drawRect(0, 0, kWidth, kHeight, 32768.0f, 0xFF0000);
+    auxRead();
+    ASSERT_EQ(auxValue(10, 10), 0x8000u);
+    struct Step {
+        bool ext;
+        uint32_t depth, want;
+    } steps[] = {{false, 0x4000, 0x4000}, {true, 0x2000, 0x2000}, {false, 0xFFFF, 0xFFFF}, {true, 0x1000, 0x1000}};
+    uint32_t first = 0;
+    for (const Step& s : steps) {
+        if (s.ext) {
+            grBufferClearExt(0, 0, s.depth, 0);
+        } else {
+            grBufferClear(0, 0, s.depth);
+        }
+        auxRead();
+        EXPECT_EQ(countOutside(0, kWidth, s.want - 1, s.want + 1, &first), 0) << std::hex << s.depth << " " << first;
+    }
+    // A clear with the depth mask off clears colour only: the aux shadow keeps its depth.
+    grDepthMask(FXFALSE);
+    grBufferClear(0, 0, 0x6000);
+    grDepthMask(FXTRUE);
+    EXPECT_EQ(gBufferDirty[2], 0);
+    auxRead();
+    EXPECT_EQ(countOutside(0, kWidth, 0x0FFF, 0x1001, &first), 0) << std::hex << first;
+}
+
 TEST_F(DepthDevice, TwentyFourBitAndHostModeValues) {
     struct Case {
         const char* name;

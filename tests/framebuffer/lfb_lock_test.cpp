@@ -38,6 +38,50 @@ struct ReportCase {
     FxU32 bytesPerPixel;
 };
 
+// Both clears, into either colour buffer, read back at once through a lock and a region read:
+// the read must show the cleared picture, not the shadow of the triangle drawn before.
+TEST_F(LfbTest, AReadRightAfterAClearSeesTheClear) {
+    struct Case {
+        const char* name;
+        bool ext;
+        GrBuffer_t buffer;
+        bool region;
+    } cases[] = {
+        {"clear, back, lock", false, GR_BUFFER_BACKBUFFER, false},
+        {"clear, front, lock", false, GR_BUFFER_FRONTBUFFER, false},
+        {"clear, back, region", false, GR_BUFFER_BACKBUFFER, true},
+        {"clear ext, back, lock", true, GR_BUFFER_BACKBUFFER, false},
+        {"clear ext, front, region", true, GR_BUFFER_FRONTBUFFER, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grRenderBuffer(c.buffer);
+        grBufferClear(0x000000FF, 0, 0);
+        redTriangle(10, 10, 100);
+        for (uint32_t colour : {0x0000FF00u, 0x00FFFFFFu}) {   // a second clear in a row as well
+            uint16_t region[4] = {0, 0, 0, 0};
+            ASSERT_EQ(grLfbReadRegion(c.buffer, 20, 20, 2, 2, 4, region), FXTRUE);   // the shadow is clean now
+            if (c.ext) {
+                grBufferClearExt(colour, 0, 0, 0);
+            } else {
+                grBufferClear(colour, 0, 0);
+            }
+            const uint16_t want = colour == 0x0000FF00u ? kGreen565 : kWhite565;
+            if (c.region) {
+                ASSERT_EQ(grLfbReadRegion(c.buffer, 20, 20, 2, 2, 4, region), FXTRUE);
+                EXPECT_EQ(region[0], want);
+                EXPECT_EQ(region[3], want);
+            } else {
+                const GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, c.buffer);
+                EXPECT_EQ(pixel16(info, 20, 20), want);
+                EXPECT_EQ(pixel16(info, 639, 479), want);
+                grLfbUnlock(GR_LFB_READ_ONLY, c.buffer);
+            }
+        }
+    }
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+}
+
 TEST_F(LfbTest, ReportedModeAndStrideMatchTheShadowsPixels) {
     const ReportCase cases[] = {
         {GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_ANY, FXTRUE, 0, 0, 0xFF, 2},

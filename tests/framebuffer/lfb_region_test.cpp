@@ -185,7 +185,9 @@ TEST_F(LfbTest, AReadLockAfterARegionReadReadsTheTargetBack) {
     uint16_t pixel = 0;
     ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 1, 1, 2, &pixel), FXTRUE);
     ASSERT_EQ(gBufferDirty[1], 0);
-    grBufferClear(0x0000FF00, 0, 0);   // leaves the dirty flag alone
+    // Changes the target behind the dirty flag: only the region read's re-read request makes
+    // the lock read it back.
+    gDevice->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
     GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     EXPECT_EQ(pixel16(info, 0, 0), kGreen565);
     EXPECT_EQ(gLfbReadAgain, 0);
