@@ -1,7 +1,8 @@
 // grBufferClearExt: one Clear of colour (under the extension colour mask), depth and stencil
-// on the bound targets, without a batch flush; where 24-bit depth mode is switched on.
+// on the bound targets, after the batched triangles; where 24-bit depth mode is switched on.
 #include "framebuffer/clear_ext.h"
 #include "device/api.h"
+#include "device/batch.h"
 #include "device/device.h"
 #include "device/present.h"
 #include "framebuffer/depth.h"
@@ -42,6 +43,7 @@ extern "C" void GLIDE_API grBufferClearExt(GrColor_t color, GrAlpha_t alpha, FxU
         const DWORD flags =
             bufferClearExtFlags(gDepthFormat, gBufferSurfaces[2] != NULL, gState.depthMask, gColorWriteMask);
         if (flags != 0) {
+            flushTriangleBatch();   // triangles sent before the clear are drawn before it, not over it
             gDevice->Clear(0, NULL, flags, clearColor(color, alpha, gColorFormat), z, stencil & 0xFF);
             markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
         }

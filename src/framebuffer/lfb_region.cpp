@@ -215,6 +215,9 @@ extern "C" FxBool GLIDE_API grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x,
         gFramePending = 1;
     }
     gBufferDirty[b] = 1;
+    if (depthFormat) {
+        gBufferDirty[2] = 1;   // the overlay wrote depth 0 under its pixels
+    }
     apiLeave();
     return FXTRUE;
 }

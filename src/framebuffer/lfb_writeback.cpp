@@ -297,6 +297,9 @@ static int writeBackColorBuffer(uint32_t buffer) {
         gFramePending = 1;
     }
     gBufferDirty[buffer] = 1;
+    if (gState.lfbPixelPipeline != 0) {
+        gBufferDirty[2] = 1;   // the host's depth write applied to the overlay at the constant depth
+    }
     return 1;
 }
 

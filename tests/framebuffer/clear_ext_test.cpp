@@ -195,6 +195,28 @@ TEST_F(ClearExtDevice, DepthsAboveTheRangeClearColourAndFarDepth) {
     }
 }
 
+// Triangles still in the batch when the clear comes belong before it: the clear covers them,
+// in colour and in depth.
+TEST_F(ClearExtDevice, BatchedTrianglesAreDrawnBeforeTheClear) {
+    grBufferClear(0, 0, 0xFFFF);
+    drawRect(0, 0, kWidth, kHeight, 0x1000, 0xFF0000);
+    ASSERT_GT(gBatchTriangleCount, 0u);
+    grBufferClearExt(0x203040, 0xFF, 0xFFFF, 0);
+    flushTriangleBatch();
+    EXPECT_EQ(readRenderTarget().at(10, 10), 0x203040u);
+
+    // Depth only: the near rectangle's depth must not survive the clear.
+    grColorMaskExt(FXFALSE, FXFALSE, FXFALSE, FXFALSE);
+    drawRect(0, 0, kWidth, kHeight, 0x1000, 0xFF0000);
+    ASSERT_GT(gBatchTriangleCount, 0u);
+    grBufferClearExt(0, 0, 0xFFFF, 0);
+    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+    drawAroundDepth(0x8000, 0x8000);   // both halves behind the rectangle, in front of the clear
+    Picture p = readRenderTarget();
+    EXPECT_EQ(p.at(10, 10), 0xFF0000u);
+    EXPECT_EQ(p.at(kWidth - 10, 10), 0x00FF00u);
+}
+
 TEST_F(ClearExtDevice, ColourBytesFollowTheColourFormat) {
     grSstWinClose(0);
     ASSERT_EQ(open(GR_COLORFORMAT_RGBA), FXTRUE);

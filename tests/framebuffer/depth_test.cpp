@@ -375,6 +375,50 @@ TEST_F(DepthDevice, AnAuxReadRightAfterAClearSeesTheClearedDepth) {
     EXPECT_EQ(countOutside(0, kWidth, 0x0FFF, 0x1001, &first), 0) << std::hex << first;
 }
 
+// Frame-buffer writes that reach the depth buffer (a region write of a depth format, a write
+// lock through the pixel pipeline) are seen by the next aux read.
+TEST_F(DepthDevice, OverlayDepthWritesAreSeenByTheNextAuxRead) {
+    ASSERT_EQ(savedKind, 3) << "the device offers INTZ";
+    GrLfbInfo_t info;
+    info.size = sizeof(info);
+    const auto auxRead = [&]() {
+        ASSERT_EQ(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_ANY, FXFALSE, &info),
+                  FXTRUE);
+        grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER);
+    };
+    drawRect(0, 0, kWidth, kHeight, 100.0f, 0xFF0000);
+    auxRead();   // the switch to the depth texture
+    ASSERT_EQ(gDepthFormat, kIntz);
+    drawRect(0, 0, kWidth, kHeight, 32768.0f, 0xFF0000);
+    auxRead();
+    ASSERT_EQ(auxValue(10, 10), 0x8000u);
+
+    // 16 x 16 opaque 565 pixels with a depth half of 0 over the top-left corner: depth 0 there.
+    uint32_t region[16 * 16];
+    for (uint32_t& p : region) {
+        p = 0x0000FFFFu;
+    }
+    ASSERT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565_DEPTH, 16, 16, FXFALSE, 16 * 4, region),
+              FXTRUE);
+    auxRead();
+    EXPECT_LE(auxValue(4, 4), 1u);
+    EXPECT_EQ(auxValue(100, 100), 0x8000u);
+
+    // Four pixels through a pixel-pipeline write lock of the front buffer, at the constant depth.
+    grLfbConstantDepth(0x4000);
+    ASSERT_EQ(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXTRUE,
+                        &info),
+              FXTRUE);
+    uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + 100 * info.strideInBytes);
+    for (uint32_t x = 200; x < 204; ++x) {
+        row[x] = 0xFFFF;
+    }
+    ASSERT_EQ(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER), FXTRUE);
+    auxRead();
+    EXPECT_NEAR((double)auxValue(200, 100), (double)0x4000, 1.0);
+    EXPECT_EQ(auxValue(100, 100), 0x8000u);
+}
+
 TEST_F(DepthDevice, TwentyFourBitAndHostModeValues) {
     struct Case {
         const char* name;
