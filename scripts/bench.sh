@@ -20,3 +20,4 @@ wine ./bench_framebuffer.exe
 wine ./bench_textures.exe
 wine ./bench_texture_records.exe
 wine ./bench_ext_buffers.exe
+wine ./bench_open_close.exe

@@ -392,15 +392,34 @@ int createBaseSurfaces() {
            gDepthReadbackSurface != NULL && gDepthReadbackTarget != NULL;
 }
 
-// The three base shaders into cache slots 0 to 2. A shader that does not assemble leaves its
-// slot empty after its messages; that does not fail the open.
+// The three base shaders into cache slots 0 to 2. Their code never changes: it is assembled
+// once per process and kept, since the assembler keeps a little memory behind on every call
+// (which an open per level would add up). A shader that does not assemble leaves its slot empty
+// after its messages; that does not fail the open.
+static ID3DXBuffer* gBaseShaderCode[3];
+
 static void assembleBaseShaders() {
     for (int i = 0; i < 3; ++i) {
         if (gShaderCache[i].shader != NULL) {
             gShaderCache[i].shader->Release();
             gShaderCache[i].shader = NULL;
         }
-        assemblePixelShader(gBaseShaderText[i], &gShaderCache[i].shader);
+        if (gBaseShaderCode[i] == NULL) {
+            ID3DXBuffer* errors = NULL;
+            if (FAILED(D3DXAssembleShader(gBaseShaderText[i], (UINT)strlen(gBaseShaderText[i]), NULL, NULL, 4,
+                                          &gBaseShaderCode[i], &errors))) {
+                gBaseShaderCode[i] = NULL;
+            }
+            if (errors != NULL) {
+                errors->Release();
+            }
+        }
+        if (gBaseShaderCode[i] == NULL) {
+            assemblePixelShader(gBaseShaderText[i], &gShaderCache[i].shader);   // shows the messages
+        } else if (FAILED(gDevice->CreatePixelShader((const DWORD*)gBaseShaderCode[i]->GetBufferPointer(),
+                                                     &gShaderCache[i].shader))) {
+            gShaderCache[i].shader = NULL;
+        }
     }
     gShaderCacheNext = SHADER_FIRST_GENERATED_SLOT;
     gShaderCacheCurrent = 0;
