@@ -5,6 +5,7 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "device/probes.h"
 #include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
@@ -192,6 +193,27 @@ TEST_F(TBuffer, AHostResolveMidFrameDrawsInsideItsSceneAndLeavesTheFeatureOff) {
     gDevice->GetTexture(0, &stage0);
     EXPECT_EQ(stage0, (IDirect3DBaseTexture9*)gBlankTexture);
     if (stage0 != NULL) stage0->Release();
+}
+
+TEST_F(TBuffer, WithoutPixelShadersTheFixedStagesGiveTheSameAverage) {
+    const int32_t shaders = gPixelShaderAvailable;
+    DWORD before[2] = {0, 0}, after[2] = {0, 0};
+    gDevice->GetTextureStageState(0, D3DTSS_COLOROP, &before[0]);
+    gDevice->GetTextureStageState(0, D3DTSS_ALPHAARG2, &before[1]);
+    gPixelShaderAvailable = 0;
+    grBufferClear(0x00FF00, 0, 0);
+    grTBufferWriteMaskExt(0x1);
+    grBufferClear(0xFF0000, 0, 0);   // sub-buffer 0 red, the other three green
+    grTBufferWriteMaskExt(0xFFFFFFFF);
+    gPixelShaderAvailable = shaders;
+    Picture back = readSurface(gBufferSurfaces[gState.backBuffer]);
+    ASSERT_EQ(back.width, kWidth);
+    EXPECT_TRUE(channelsWithin(back.at(100, 100), 0x40BF00, 1)) << std::hex << back.at(100, 100);
+    // The stages are the host's again.
+    gDevice->GetTextureStageState(0, D3DTSS_COLOROP, &after[0]);
+    gDevice->GetTextureStageState(0, D3DTSS_ALPHAARG2, &after[1]);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
 }
 
 TEST_F(TBuffer, ATBufferThatCannotBeMadeLeavesDrawingInTheColourBuffer) {
