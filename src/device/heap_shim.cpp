@@ -13,9 +13,11 @@ enum { SHIM_HEADER_PAGE = 4096 };
 typedef ShimHookRecord* (WINAPI* GetHookApisProc)(char* commandLine, wchar_t* shimName, DWORD* count);
 
 // Loads "<Windows directory>\AppPatch\<name>" and asks it for the "EmulateHeap" hooks. Returns
-// the hooks with the library left loaded, or NULL with the library freed.
-static ShimHookRecord* loadShimHooks(const char* name, DWORD* count) {
+// the hooks with the library left loaded, or NULL with the library freed; *refused is 1 only
+// when the library was there with its GetHookAPIs and that answered NULL.
+static ShimHookRecord* loadShimHooks(const char* name, DWORD* count, int* refused) {
     static const char kAppPatch[] = "\\AppPatch\\";
+    *refused = 0;
     char path[MAX_PATH];
     UINT length = GetSystemWindowsDirectoryA(path, sizeof(path));
     if (length == 0 || length + sizeof(kAppPatch) + strlen(name) > sizeof(path)) {
@@ -34,6 +36,7 @@ static ShimHookRecord* loadShimHooks(const char* name, DWORD* count) {
         wchar_t shimName[] = L"EmulateHeap";
         *count = 0;
         hooks = getHookApis(commandLine, shimName, count);
+        *refused = hooks == NULL;
     }
     if (hooks == NULL) {
         FreeLibrary(library);
@@ -135,10 +138,12 @@ void installEmulateHeapShim() {
     if (driver == NULL || version.dwMajorVersion == 4 || gEmulateHeapShimDone == 1) {
         return;
     }
+    // AcGenral.dll is asked only when AcLayers.dll is there and has no hooks to give.
     DWORD count = 0;
-    ShimHookRecord* hooks = loadShimHooks("AcLayers.dll", &count);
-    if (hooks == NULL) {
-        hooks = loadShimHooks("AcGenral.dll", &count);
+    int refused = 0;
+    ShimHookRecord* hooks = loadShimHooks("AcLayers.dll", &count, &refused);
+    if (hooks == NULL && refused) {
+        hooks = loadShimHooks("AcGenral.dll", &count, &refused);
     }
     if (hooks == NULL) {
         return;

@@ -70,6 +70,14 @@ TEST(EmulateHeapShim, HooksTheDriversImportsOnce) {
     EXPECT_EQ(GetModuleHandleA("AcGenral.dll"), nullptr);
     EXPECT_NE(driverTick(), 0x7E57u);
 
+    // Without AcLayers.dll the search ends there: AcGenral.dll, willing as it is, is not asked.
+    SetEnvironmentVariableA("FAKE_SHIM_REFUSE", NULL);
+    ASSERT_TRUE(DeleteFileA((appPatch + "AcLayers.dll").c_str()));
+    installEmulateHeapShim();
+    EXPECT_EQ(GetModuleHandleA("AcGenral.dll"), nullptr);
+    EXPECT_NE(driverTick(), 0x7E57u);
+    ASSERT_TRUE(CopyFileA((fakes + "AcLayers.dll").c_str(), (appPatch + "AcLayers.dll").c_str(), FALSE));
+
     // AcLayers refuses, AcGenral delivers: it stays loaded and its hooks are in the slots. The
     // layer comes from the system's Windows directory whatever %windir% says.
     SetEnvironmentVariableA("FAKE_SHIM_REFUSE", "AcLayers.dll");
