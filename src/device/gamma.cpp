@@ -28,6 +28,12 @@ static uint32_t clampTrunc(double v, uint32_t limit) {
     return v >= (double)limit ? limit : (uint32_t)v;
 }
 
+// A ramp entry from a host table: an infinite product (a zero entry raised to a negative
+// power) gives 0, as its integer form would; finite values are clamped.
+static uint16_t tableRampEntry(double v) {
+    return isinf(v) ? 0 : (uint16_t)clampTrunc(v, 65535);
+}
+
 float gammaForChannel(float host, float configured) {
     if (!(host >= 0.0f)) {
         return configured;   // negative, or not a number
@@ -56,11 +62,11 @@ void buildRampFromTables(uint32_t n, const FxU32* const tables[3], float configu
     const uint32_t given = n < GAMMA_RAMP_ENTRIES ? n : GAMMA_RAMP_ENTRIES;
     for (int c = 0; c < 3; ++c) {
         for (uint32_t i = 0; i < given; ++i) {
-            ramp[c][i] = (uint16_t)clampTrunc(pow((double)tables[c][i] * (1.0 / 255.0), 1.0 / f) * 65535.0, 65535);
+            ramp[c][i] = tableRampEntry(pow((double)tables[c][i] * (1.0 / 255.0), 1.0 / f) * 65535.0);
         }
         // Past the host's entries the ramp goes on along the curve estimated from them.
         for (uint32_t i = given; i < GAMMA_RAMP_ENTRIES; ++i) {
-            ramp[c][i] = (uint16_t)clampTrunc(pow((double)i * (1.0 / 255.0), 1.0 / (h * f)) * 65535.0, 65535);
+            ramp[c][i] = tableRampEntry(pow((double)i * (1.0 / 255.0), 1.0 / (h * f)) * 65535.0);
         }
     }
 }

@@ -16,7 +16,8 @@ uint16_t gammaRampEntry(uint32_t i, float gamma);
 double gammaOfTableSample(uint32_t index, uint32_t value);
 // The ramp for n host table entries (n >= 1; the first min(n, 256) are read): each entry
 // raised to 1 / f, f = (configured + h - 1) / h with h estimated from the red table, and the
-// entries past n continuing the curve of gamma configured + h - 1.
+// entries past n continuing the curve of gamma configured + h - 1. Values are clamped to
+// 0..65535, except that an infinite one gives 0.
 void buildRampFromTables(uint32_t n, const FxU32* const tables[3], float configured, uint16_t* const ramp[3]);
 // The host tables (min(n, 256) entries of 0..255) of a ramp with the configured gamma removed.
 void tablesFromRamp(const D3DGAMMARAMP& ramp, uint32_t n, float configured, FxU32* const tables[3]);

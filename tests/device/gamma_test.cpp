@@ -57,6 +57,28 @@ TEST(GammaArithmetic, ChannelGammaAndTableSamples) {
     for (const auto& s : noGamma) EXPECT_EQ(gammaOfTableSample(s[0], s[1]), 1.0) << s[0] << ", " << s[1];
 }
 
+TEST(GammaArithmetic, TableEntriesThatOverflowTheRamp) {
+    // Configured 0.6 with a red sample of 8 at entry 127 (h = 0.201): f = (0.6 + h - 1) / h is
+    // negative, so every entry is raised to a negative power. A zero entry then gives an
+    // infinite product, which reads as 0; the other entries overflow and are clamped.
+    FxU32 red[256], green[256], blue[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        red[i] = 8;
+        green[i] = 0;
+        blue[i] = 255;
+    }
+    red[0] = 0;
+    const FxU32* const tables[3] = {red, green, blue};
+    uint16_t ramp[3][256];
+    memset(ramp, 0x5A, sizeof(ramp));
+    uint16_t* const channels[3] = {ramp[0], ramp[1], ramp[2]};
+    buildRampFromTables(256, tables, 0.6f, channels);
+    EXPECT_EQ(ramp[0][0], 0);
+    for (uint32_t i = 1; i < 256; ++i) ASSERT_EQ(ramp[0][i], 65535) << "red " << i;
+    for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ramp[1][i], 0) << "green " << i;
+    for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ramp[2][i], 65535) << "blue " << i;
+}
+
 class Gamma : public ::testing::Test {
 protected:
     void SetUp() override {
