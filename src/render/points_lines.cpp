@@ -6,6 +6,7 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "device/present.h"
 #include "device/probes.h"
 #include "device/query.h"
 #include "framebuffer/fb_state.h"
@@ -149,6 +150,7 @@ extern "C" void GLIDE_API grDrawPoint(const void* pt) {
     DeviceVertex quad[6];
     buildPointQuad(v, quad);
     drawQuad(quad);
+    markRenderBufferChanged(1, 1, 1);   // as a triangle: reads see it, the timer presents the front buffer
     if (gTwoPassFog == 1) {
         grDrawPoint(pt);   // the fogged pass
     } else {
@@ -176,6 +178,7 @@ extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
     DeviceVertex quad[6];
     buildLineQuad(v[0], v[1], quad);
     drawQuad(quad);
+    markRenderBufferChanged(1, 1, 1);
     if (gTwoPassFog == 1) {
         grDrawLine(a, b);
     } else {

@@ -1,7 +1,8 @@
 // grDrawPoint and grDrawLine on a real device: the exact pixels of points and of horizontal,
 // vertical and diagonal lines, the colour of each end, and the state around the quad (the
-// flushes, culling, two-pass fog, gLastDrawMode, no frame flags, the quiet answer without a
-// device).
+// flushes, culling, two-pass fog, gLastDrawMode, the frame flags a triangle raises too, the
+// quiet answer without a device).
+#include "device/api.h"
 #include "device/batch.h"
 #include "device/present.h"
 #include "device/query.h"
@@ -107,7 +108,7 @@ TEST_F(PointsLines, EachEndOfALineKeepsItsColour) {
     EXPECT_GT((nearBottom >> 16) & 0xFF, nearBottom & 0xFF) << std::hex << nearBottom;
 }
 
-TEST_F(PointsLines, TheQuadIsDrawnAtOnceUnculledAndRaisesNoFrameFlags) {
+TEST_F(PointsLines, TheQuadIsDrawnAtOnceUnculledAndMarksTheFrontBuffer) {
     grCullMode(GR_CULL_NEGATIVE);
     DWORD hostCull = 0;
     gDevice->GetRenderState(D3DRS_CULLMODE, &hostCull);
@@ -116,6 +117,7 @@ TEST_F(PointsLines, TheQuadIsDrawnAtOnceUnculledAndRaisesNoFrameFlags) {
     HostVertex a = hostVertex(10, 10, kRed), b = hostVertex(20, 10, kRed), c = hostVertex(10, 20, kRed);
     grDrawTriangle(&a, &b, &c);
     ASSERT_EQ(gBatchTriangleCount, 1u);
+    apiEnter("");   // the timer must not present (and lower the flag) before the check
     gFramePending = 0;
     memset(gBufferDirty, 0, sizeof(gBufferDirty));
     gLastDrawMode = GR_LINE_STRIP;
@@ -125,8 +127,18 @@ TEST_F(PointsLines, TheQuadIsDrawnAtOnceUnculledAndRaisesNoFrameFlags) {
     grDrawLine(&l1, &l0);
     EXPECT_EQ(gBatchTriangleCount, 0u) << "the batch is drawn first";
     EXPECT_EQ(gLastDrawMode, 0xFFu);
-    EXPECT_EQ(gFramePending, 0);
-    EXPECT_EQ(gBufferDirty[0] + gBufferDirty[1] + gBufferDirty[2], 0);
+    // As a triangle into the front buffer: presented by the timer, read back by the next read.
+    EXPECT_EQ(gFramePending, 1);
+    EXPECT_EQ(gBufferDirty[0], 1);
+    EXPECT_EQ(gBufferDirty[1], 0);
+    EXPECT_EQ(gBufferDirty[2], 1);
+    gFramePending = 0;
+    memset(gBufferDirty, 0, sizeof(gBufferDirty));
+    HostVertex pt = hostVertex(50, 50, kRed);
+    grDrawPoint(&pt);
+    EXPECT_EQ(gFramePending, 1);
+    EXPECT_EQ(gBufferDirty[0], 1);
+    apiLeave();
     DWORD cull = 0;
     gDevice->GetRenderState(D3DRS_CULLMODE, &cull);
     EXPECT_EQ(cull, hostCull) << "the host's culling is back";
@@ -148,6 +160,34 @@ TEST_F(PointsLines, TheQuadIsDrawnAtOnceUnculledAndRaisesNoFrameFlags) {
     grDrawPoint(NULL);
     grDrawLine(&a, (const void*)16);
     EXPECT_EQ(gLastDrawMode, (uint32_t)GR_POINTS);
+}
+
+// A read straight after a point or a line into the back buffer sees it, not the shadow of the
+// picture before.
+TEST_F(PointsLines, ReadsAfterPointsAndLinesSeeThem) {
+    grBufferClear(0x0000FF, 0, 0);
+    HostVertex p0 = hostVertex(10, 20, kRed);
+    HostVertex l0 = hostVertex(40, 30, kWhite), l1 = hostVertex(60, 30, kWhite);
+    uint16_t pixel = 0;
+    ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 10, 20, 1, 1, 2, &pixel), FXTRUE);
+    ASSERT_EQ(pixel, 0x001F);
+    grDrawPoint(&p0);
+    ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 10, 20, 1, 1, 2, &pixel), FXTRUE);
+    EXPECT_EQ(pixel, 0xF800) << "the point";
+    GrLfbInfo_t info;
+    info.size = sizeof(info);
+    for (int pass = 0; pass < 2; ++pass) {   // the first lock fills the shadow, the second follows the line
+        if (pass == 1) {
+            grDrawLine(&l0, &l1);
+        }
+        ASSERT_EQ(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                            &info),
+                  FXTRUE);
+        EXPECT_EQ(*(const uint16_t*)((const uint8_t*)info.lfbPtr + 29 * info.strideInBytes + 45 * 2),
+                  pass == 1 ? 0xFFFF : 0x001F)
+            << "the line, pass " << pass;
+        grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    }
 }
 
 TEST_F(PointsLines, TwoPassFogDrawsThePointTwice) {
