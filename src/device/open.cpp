@@ -425,6 +425,15 @@ static void assembleBaseShaders() {
     gShaderCacheCurrent = 0;
 }
 
+void releaseBaseShaderCode() {
+    for (ID3DXBuffer*& code : gBaseShaderCode) {
+        if (code != NULL) {
+            code->Release();
+            code = NULL;
+        }
+    }
+}
+
 void clearColorBuffers() {
     const uint32_t current = gState.renderBuffer & 1;
     gDevice->SetRenderTarget(0, gBufferSurfaces[current ^ 1]);

@@ -22,6 +22,9 @@ int needsActivateAppNudge(LONG style, LONG exStyle);
 // The copy, invert and modulate shaders of cache slots 0 to 2.
 extern const char* const gBaseShaderText[3];
 
+// Releases the base shaders' assembled code, kept for the process, when the library unloads.
+void releaseBaseShaderCode();
+
 // Clears both colour buffers and the depth-stencil surface (colour 0, depth 0.0, stencil 0),
 // the other buffer first, leaving the render buffer bound. Needs a begun scene.
 void clearColorBuffers();

@@ -4,6 +4,7 @@
 #include "device/window.h"
 #include "device/api.h"
 #include "device/device.h"
+#include "device/open.h"
 #include "glide_exports.h"
 #include "device/timer.h"
 #include "texture/tex_record.h"
@@ -101,6 +102,7 @@ void removeWindowSubclass() {
 void libraryUnloadCleanup() {
     stopPresentationTimer();
     removeWindowSubclass();
+    releaseBaseShaderCode();
 }
 
 extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {

@@ -2,7 +2,7 @@
 // window made for the failed open is gone afterwards, and the next good open shows its picture
 // in a visible window of the output's size.
 #include "glide_dll.h"
-#include <vector>
+#include "library_windows.h"
 
 namespace {
 
@@ -13,17 +13,6 @@ typedef FxBool(GLIDE_API* GrSstWinClose)(GrContext_t);
 typedef void(GLIDE_API* GrBufferClear)(GrColor_t, GrAlpha_t, FxU32);
 typedef void(GLIDE_API* GrBufferSwap)(FxU32);
 
-// The "TarvixWnd" windows of this process.
-std::vector<HWND> libraryWindows() {
-    std::vector<HWND> found;
-    for (HWND w = FindWindowExA(NULL, NULL, "TarvixWnd", NULL); w != NULL; w = FindWindowExA(NULL, w, "TarvixWnd", NULL)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) found.push_back(w);
-    }
-    return found;
-}
-
 TEST(FailedOpen, LeavesNoWindowForTheNextOpenToPick) {
     GLIDE_PROC(init, GrGlideInit, "_grGlideInit@0");
     GLIDE_PROC(open, GrSstWinOpen, "_grSstWinOpen@28");
@@ -31,13 +20,13 @@ TEST(FailedOpen, LeavesNoWindowForTheNextOpenToPick) {
     GLIDE_PROC(clear, GrBufferClear, "_grBufferClear@12");
     GLIDE_PROC(swap, GrBufferSwap, "_grBufferSwap@4");
     init();
-    ASSERT_TRUE(libraryWindows().empty());
+    ASSERT_TRUE(libraryWindowsOfThisProcess().empty());
 
     // Full screen 16384 x 16384: no frame-buffer memory of that size can be had.
     EXPECT_EQ(open(0, 0x40004000u, 0, 0, 0, 2, 1), FXFALSE);
-    EXPECT_TRUE(libraryWindows().empty()) << "the failed open left its window behind";
+    EXPECT_TRUE(libraryWindowsOfThisProcess().empty()) << "the failed open left its window behind";
     EXPECT_EQ(open(0, 0x40004000u, 0, 0, 0, 2, 1), FXFALSE);
-    EXPECT_TRUE(libraryWindows().empty());
+    EXPECT_TRUE(libraryWindowsOfThisProcess().empty());
 
     // Full screen 1 x 1 (shown at the desktop's size where the display refuses the mode), then
     // a windowed 640 x 480 open: its clear reaches a visible window, and no hidden one is left.
@@ -45,7 +34,7 @@ TEST(FailedOpen, LeavesNoWindowForTheNextOpenToPick) {
     ASSERT_EQ(open(0, 0x80000007u, 0, 0, 0, 2, 1), FXTRUE);
     clear(0x0000FF00, 0xFF, 0);
     swap(0);
-    std::vector<HWND> windows = libraryWindows();
+    std::vector<HWND> windows = libraryWindowsOfThisProcess();
     ASSERT_FALSE(windows.empty());
     for (HWND w : windows) {
         EXPECT_TRUE(IsWindowVisible(w)) << "a hidden library window is left";

@@ -1,6 +1,7 @@
 // grSstWinOpen and grSstWinClose through the DLL: a windowed open in the host's window, the
 // same-mode reopen, refused sizes followed by a good open, and close and reopen in a new mode.
 #include "glide_dll.h"
+#include "library_windows.h"
 #include "test_window.h"
 #include <string.h>
 
@@ -38,17 +39,6 @@ protected:
     GrSstWinClose close = nullptr;
 };
 
-// A "TarvixWnd" window of this process (other test programs may have their own).
-HWND ownLibraryWindow() {
-    for (HWND w = FindWindowExA(NULL, NULL, "TarvixWnd", NULL); w != NULL; w = FindWindowExA(NULL, w, "TarvixWnd", NULL)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) {
-            return w;
-        }
-    }
-    return NULL;
-}
 
 SIZE windowSize(HWND window) {
     RECT r;
@@ -63,7 +53,7 @@ TEST_F(Open, WindowedInTheHostWindow) {
     SIZE s = windowSize(hostWindow());
     EXPECT_EQ(s.cx, 640);
     EXPECT_EQ(s.cy, 520);
-    EXPECT_EQ(ownLibraryWindow(), (HWND)NULL);   // no window of the library's own
+    EXPECT_TRUE(libraryWindowsOfThisProcess().empty());   // no window of the library's own
 }
 
 TEST_F(Open, SameModeReopenReturnsAtOnce) {

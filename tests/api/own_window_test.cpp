@@ -2,23 +2,12 @@
 // configured output size. The output setting is put in this process's environment before the
 // DLL is loaded (TARVIX_RESOLUTION 3: 800 x 600).
 #include "glide_dll.h"
+#include "library_windows.h"
 #include <stdlib.h>
 
 namespace {
 
 const int gSetting = _putenv("TARVIX_RESOLUTION=3");
-
-// The "TarvixWnd" windows of this process after a given one (other test programs may have theirs).
-HWND ownLibraryWindowAfter(HWND after) {
-    for (HWND w = FindWindowExA(NULL, after, "TarvixWnd", NULL); w != NULL; w = FindWindowExA(NULL, w, "TarvixWnd", NULL)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) {
-            return w;
-        }
-    }
-    return NULL;
-}
 
 typedef void(GLIDE_API* GrGlideInit)(void);
 typedef FxBool(GLIDE_API* GrSstWinOpen)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
@@ -27,15 +16,15 @@ typedef FxBool(GLIDE_API* GrSstWinClose)(GrContext_t);
 
 TEST(OwnWindow, MadeAtTheConfiguredOutputSize) {
     ASSERT_EQ(gSetting, 0);
-    ASSERT_EQ(ownLibraryWindowAfter(NULL), (HWND)NULL);
+    ASSERT_TRUE(libraryWindowsOfThisProcess().empty());
     GLIDE_PROC(init, GrGlideInit, "_grGlideInit@0");
     GLIDE_PROC(open, GrSstWinOpen, "_grSstWinOpen@28");
     GLIDE_PROC(close, GrSstWinClose, "_grSstWinClose@4");
     init();
     ASSERT_EQ(open(0, 0x80000007u, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1), FXTRUE);
 
-    HWND window = ownLibraryWindowAfter(NULL);
-    ASSERT_NE(window, (HWND)NULL);
+    ASSERT_EQ(libraryWindowsOfThisProcess().size(), 1u);
+    HWND window = libraryWindowsOfThisProcess()[0];
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ((DWORD)GetWindowLongA(window, GWL_STYLE) & WS_POPUP, (DWORD)WS_POPUP);
     RECT r;
@@ -48,8 +37,9 @@ TEST(OwnWindow, MadeAtTheConfiguredOutputSize) {
     EXPECT_EQ(close(0), FXTRUE);
     EXPECT_TRUE(IsWindow(window));
     ASSERT_EQ(open(0, 0x80000008u, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1), FXTRUE);
-    EXPECT_EQ(ownLibraryWindowAfter(NULL), window);
-    EXPECT_EQ(ownLibraryWindowAfter(window), (HWND)NULL);   // no second one
+    std::vector<HWND> windows = libraryWindowsOfThisProcess();
+    ASSERT_EQ(windows.size(), 1u) << "no second one";
+    EXPECT_EQ(windows[0], window);
     EXPECT_EQ(close(0), FXTRUE);
 }
 
