@@ -12,6 +12,7 @@
 #include <d3d9.h>
 #include <math.h>
 #include <string.h>
+#include <vector>
 
 // (i / 255)^(1 / gamma) scaled to full.
 static double curve(uint32_t i, double gamma, double full) {
@@ -77,6 +78,33 @@ TEST(GammaArithmetic, TableEntriesThatOverflowTheRamp) {
     for (uint32_t i = 1; i < 256; ++i) ASSERT_EQ(ramp[0][i], 65535) << "red " << i;
     for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ramp[1][i], 0) << "green " << i;
     for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ramp[2][i], 65535) << "blue " << i;
+}
+
+TEST(GammaArithmetic, HostGammaIsReadFromOneRedEntry) {
+    // A red table of 255s but for the one entry the estimate must use, which has gamma 2: any
+    // other entry gives no gamma (1.0). A flat green table of 128 shows the f that came out.
+    const float configured = 1.1f;
+    struct Case {
+        uint32_t n, sample;
+    };
+    const Case cases[] = {{300, 127}, {256, 127}, {128, 127}, {127, 126}, {64, 63}, {2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::vector<FxU32> red(c.n, 255), green(c.n, 128);
+        red[c.sample] = (FxU32)curve(c.sample, 2.0, 255.0);
+        const double h = log(c.sample / 255.0) / log(red[c.sample] / 255.0);
+        ASSERT_NEAR(h, 2.0, 0.1);
+        const FxU32* const tables[3] = {red.data(), green.data(), green.data()};
+        uint16_t ramp[3][256];
+        uint16_t* const channels[3] = {ramp[0], ramp[1], ramp[2]};
+        buildRampFromTables(c.n, tables, configured, channels);
+        const double f = (configured + h - 1.0) / h;
+        EXPECT_NEAR(ramp[1][0], pow(128 / 255.0, 1.0 / f) * 65535.0, 3.0);
+        // Past the host's entries the ramp follows gamma configured + h - 1.
+        if (c.n < 256) {
+            EXPECT_NEAR(ramp[1][200], curve(200, configured + h - 1.0, 65535.0), 3.0);
+        }
+    }
 }
 
 class Gamma : public ::testing::Test {
