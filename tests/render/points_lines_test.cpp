@@ -9,6 +9,8 @@
 #include "draw_pixels.h"
 #include "framebuffer/fb_state.h"
 #include "render/draw.h"
+#include "device/config.h"
+#include "render/vertex.h"
 #include <gtest/gtest.h>
 #include <math.h>
 #include <vector>
@@ -204,6 +206,79 @@ TEST_F(PointsLines, TwoPassFogDrawsThePointTwice) {
     Picture p = readRenderTarget();
     EXPECT_EQ(p.at(10, 20), 0x800000u) << "the first pass multiplied the target by the point's colour";
     EXPECT_EQ(p.at(11, 20), 0x808080u);
+}
+
+// Where the conversion of a point or a line differs from a triangle's: the point's own origin
+// flip, the snap bands, the W-buffer depth without the running maximum, the line's equal-q
+// rule, a negative or zero rhw used as it is, and no final half pixel (the quad adds its own).
+TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
+    struct Case {
+        const char* name;
+        int primitive;
+        float x[2], y[2], q[2];
+        uint32_t origin, depthMode;
+        int textured;   // 1: the combine reads a texture, so rhw comes from q
+        float outX[2], outY[2], outZ[2], outRhw[2];
+    } cases[] = {
+        {"point, lower-left origin: flipped by the output height", CONVERT_POINT, {10, 0}, {20, 0}, {1, 1},
+         GR_ORIGIN_LOWER_LEFT, 0, 0, {10, 0}, {580, 0}, {0, 0}, {1, 1}},
+        {"line, lower-left origin: flipped by the Glide height", CONVERT_LINE, {10, 30}, {20, 20}, {1, 1},
+         GR_ORIGIN_LOWER_LEFT, 0, 0, {10, 30}, {460, 460}, {0, 0}, {1, 1}},
+        {"point in band 2: not rounded", CONVERT_POINT, {524288.0f + 3.25f, 0}, {524288.0f + 4.75f, 0}, {1, 1},
+         GR_ORIGIN_UPPER_LEFT, 0, 0, {3.25f, 0}, {4.75f, 0}, {0, 0}, {1, 1}},
+        {"point in band 4: half a pixel more", CONVERT_POINT, {786432.0f + 3, 0}, {786432.0f + 4, 0}, {1, 1},
+         GR_ORIGIN_UPPER_LEFT, 0, 0, {2.5f, 0}, {3.5f, 0}, {0, 0}, {1, 1}},
+        {"line in band 4", CONVERT_LINE, {786432.0f + 3, 786432.0f + 9}, {786432.0f + 4, 786432.0f + 4}, {1, 1},
+         GR_ORIGIN_UPPER_LEFT, 0, 0, {3, 9}, {4, 4}, {0, 0}, {1, 1}},
+        {"W-buffered point at q 65536", CONVERT_POINT, {10, 0}, {20, 0}, {65536.0f, 1}, GR_ORIGIN_UPPER_LEFT,
+         GR_DEPTHBUFFER_WBUFFER, 0, {10, 0}, {20, 0}, {65535.0f / 65536.0f, 0}, {1, 1}},
+        {"W-buffered line: the maximum held at 1", CONVERT_LINE, {10, 30}, {20, 20}, {0.5f, 0.25f},
+         GR_ORIGIN_UPPER_LEFT, GR_DEPTHBUFFER_WBUFFER, 0, {10, 30}, {20, 20},
+         {0.5f * 0.5555556f, 0.75f * 0.5555556f}, {1, 1}},
+        {"W-buffered line, equal q above 1", CONVERT_LINE, {10, 30}, {20, 20}, {1.5f, 1.5f}, GR_ORIGIN_UPPER_LEFT,
+         GR_DEPTHBUFFER_WBUFFER, 0, {10, 30}, {20, 20}, {0, 0}, {1, 1}},
+        {"W compared with the bias", CONVERT_POINT, {10, 0}, {20, 0}, {1, 1}, GR_ORIGIN_UPPER_LEFT,
+         GR_DEPTHBUFFER_WBUFFER_COMPARE_TO_BIAS, 0, {10, 0}, {20, 0}, {0.5f, 0}, {1, 1}},
+        {"textured line: negative and zero rhw kept", CONVERT_LINE, {10, 30}, {20, 20}, {-2.0f, 0.0f},
+         GR_ORIGIN_UPPER_LEFT, 0, 1, {10, 30}, {20, 20}, {0, 0}, {-2.0f, 0.0f}},
+    };
+    const uint32_t outputHeight = gOutputHeight, clipping = gClippingEnabled;
+    gOutputHeight = 600;   // a taller output than the Glide screen, at scale 1
+    for (const Case& c : cases) {
+        gState.origin = c.origin;
+        gState.depthBufferMode = c.depthMode;
+        gState.texSourceSet = (uint32_t)c.textured;
+        gState.colorCombine[3] = c.textured ? GR_COMBINE_OTHER_TEXTURE : GR_COMBINE_OTHER_CONSTANT;
+        gMaxW = 4.0f;
+        gClippingEnabled = 1;
+        HostVertex h[2];
+        const void* host[2];
+        for (int i = 0; i < 2; ++i) {
+            h[i] = hostVertex(c.x[i], c.y[i], kRed, 255.0f, 0.0f, c.q[i]);
+            host[i] = &h[i];
+        }
+        ConvertOptions options = {};
+        options.primitive = c.primitive;
+        DeviceVertex out[2];
+        ASSERT_EQ(convertVertices(host, c.primitive, out, &options), 1) << c.name;
+        for (int i = 0; i < c.primitive; ++i) {
+            EXPECT_EQ(out[i].x, c.outX[i]) << c.name << ", vertex " << i;
+            EXPECT_EQ(out[i].y, c.outY[i]) << c.name << ", vertex " << i;
+            EXPECT_FLOAT_EQ(out[i].z, c.outZ[i]) << c.name << ", vertex " << i;
+            EXPECT_EQ(out[i].rhw, c.outRhw[i]) << c.name << ", vertex " << i;
+            if (!c.textured || c.outRhw[i] == 0.0f) {
+                EXPECT_EQ(out[i].u0, 0.0f) << c.name << ", vertex " << i << ": no coordinates without a texture or an rhw";
+            }
+        }
+        EXPECT_EQ(gMaxW, 4.0f) << c.name << ": the triangles' maximum is neither read nor raised";
+        EXPECT_EQ(gClippingEnabled, 1) << c.name;
+    }
+    gOutputHeight = outputHeight;
+    gClippingEnabled = clipping;
+    gState.origin = GR_ORIGIN_UPPER_LEFT;
+    gState.depthBufferMode = 0;
+    gState.texSourceSet = 0;
+    useIteratedColour();
 }
 
 TEST(PointsLinesNoDevice, NothingIsDrawnOrRead) {
