@@ -9,6 +9,7 @@
 #include "draw_pixels.h"
 #include "framebuffer/fb_state.h"
 #include "render/draw.h"
+#include "render/points_lines.h"
 #include "device/config.h"
 #include "render/vertex.h"
 #include <gtest/gtest.h>
@@ -279,6 +280,61 @@ TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
     gState.depthBufferMode = 0;
     gState.texSourceSet = 0;
     useIteratedColour();
+}
+
+// The quads' corners at a scale of 2 across and 3 down: a point covers its scaled Glide pixel,
+// a line is widened by half the scale of its minor axis; each corner keeps its own vertex's
+// attributes and no stipple coordinates.
+TEST(PointsLinesQuads, CornersFollowTheScaleOfEachAxis) {
+    const float scaleX = gScaleX, scaleY = gScaleY;
+    gScaleX = 2.0f;
+    gScaleY = 3.0f;
+    auto vertex = [](float x, float y, uint32_t tag) {
+        DeviceVertex v = {};
+        v.x = x;
+        v.y = y;
+        v.z = 0.25f;
+        v.diffuse = tag;
+        v.u2 = v.v2 = 7.0f;
+        return v;
+    };
+    struct Corner {
+        float x, y;
+        uint32_t tag;
+    };
+    struct Case {
+        const char* name;
+        int vertices;
+        float ax, ay, bx, by;
+        Corner expected[6];
+    } cases[] = {
+        {"point", 1, 20, 30, 0, 0,
+         {{21.5f, 32, 1}, {21.5f, 29, 1}, {19.5f, 32, 1}, {19.5f, 32, 1}, {21.5f, 29, 1}, {19.5f, 29, 1}}},
+        {"horizontal line", 2, 20, 30, 60, 30,
+         {{19.5f, 31, 1}, {19.5f, 28, 1}, {59.5f, 31, 2}, {19.5f, 28, 1}, {59.5f, 31, 2}, {59.5f, 28, 2}}},
+        {"vertical line drawn upwards", 2, 20, 60, 20, 30,
+         {{20.5f, 29.5f, 2}, {18.5f, 29.5f, 2}, {20.5f, 59.5f, 1}, {18.5f, 29.5f, 2}, {20.5f, 59.5f, 1}, {18.5f, 59.5f, 1}}},
+        {"diagonal line: widened down", 2, 20, 30, 30, 40,
+         {{19.5f, 31, 1}, {19.5f, 28, 1}, {29.5f, 41, 2}, {19.5f, 28, 1}, {29.5f, 41, 2}, {29.5f, 38, 2}}},
+    };
+    for (const Case& c : cases) {
+        DeviceVertex quad[6];
+        if (c.vertices == 1) {
+            buildPointQuad(vertex(c.ax, c.ay, 1), quad);
+        } else {
+            buildLineQuad(vertex(c.ax, c.ay, 1), vertex(c.bx, c.by, 2), quad);
+        }
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(quad[i].x, c.expected[i].x) << c.name << ", corner " << i;
+            EXPECT_EQ(quad[i].y, c.expected[i].y) << c.name << ", corner " << i;
+            EXPECT_EQ(quad[i].diffuse, c.expected[i].tag) << c.name << ", corner " << i;
+            EXPECT_EQ(quad[i].z, 0.25f) << c.name << ", corner " << i;
+            EXPECT_EQ(quad[i].u2, 0.0f) << c.name << ", corner " << i;
+            EXPECT_EQ(quad[i].v2, 0.0f) << c.name << ", corner " << i;
+        }
+    }
+    gScaleX = scaleX;
+    gScaleY = scaleY;
 }
 
 TEST(PointsLinesNoDevice, NothingIsDrawnOrRead) {
