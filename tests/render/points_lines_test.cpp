@@ -240,7 +240,7 @@ TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
          GR_DEPTHBUFFER_WBUFFER, 0, {10, 30}, {20, 20}, {0, 0}, {1, 1}},
         {"W compared with the bias", CONVERT_POINT, {10, 0}, {20, 0}, {1, 1}, GR_ORIGIN_UPPER_LEFT,
          GR_DEPTHBUFFER_WBUFFER_COMPARE_TO_BIAS, 0, {10, 0}, {20, 0}, {0.5f, 0}, {1, 1}},
-        {"textured line: negative and zero rhw kept", CONVERT_LINE, {10, 30}, {20, 20}, {-2.0f, 0.0f},
+        {"textured line, zero colour function: negative and zero rhw kept", CONVERT_LINE, {10, 30}, {20, 20}, {-2.0f, 0.0f},
          GR_ORIGIN_UPPER_LEFT, 0, 1, {10, 30}, {20, 20}, {0, 0}, {-2.0f, 0.0f}},
     };
     const uint32_t outputHeight = gOutputHeight, clipping = gClippingEnabled;
@@ -250,6 +250,8 @@ TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
         gState.depthBufferMode = c.depthMode;
         gState.texSourceSet = (uint32_t)c.textured;
         gState.colorCombine[3] = c.textured ? GR_COMBINE_OTHER_TEXTURE : GR_COMBINE_OTHER_CONSTANT;
+        // A zero colour function does not stop a point or line from reading its rhw.
+        gState.colorCombine[0] = c.textured ? GR_COMBINE_FUNCTION_ZERO : GR_COMBINE_FUNCTION_LOCAL;
         gMaxW = 4.0f;
         gClippingEnabled = 1;
         HostVertex h[2];
