@@ -9,6 +9,9 @@
 #include "draw_pixels.h"
 #include "framebuffer/fb_state.h"
 #include "render/draw.h"
+#include "device/probes.h"
+#include "render/shader_cache.h"
+#include "render/depth_blend.h"
 #include "render/points_lines.h"
 #include "device/config.h"
 #include "render/vertex.h"
@@ -191,6 +194,39 @@ TEST_F(PointsLines, ReadsAfterPointsAndLinesSeeThem) {
             << "the line, pass " << pass;
         grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     }
+}
+
+// After a chroma-keyed triangle forced its own alpha test, a point brings back the host's test
+// (here none, so a point of alpha 0 still lights its pixel) and a shader without the key's
+// fix-up.
+TEST_F(PointsLines, APointAfterAChromaKeyedTriangleUsesTheHostsAlphaTest) {
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    grChromakeyValue(0x00FF00);
+    grConstantColorValue(0x00FF00);
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_CONSTANT, GR_COMBINE_OTHER_CONSTANT,
+                   FXFALSE);
+    HostVertex a = hostVertex(10, 10, kRed), b = hostVertex(40, 10, kRed), c = hostVertex(10, 40, kRed);
+    grDrawTriangle(&a, &b, &c);
+    flushTriangleBatch();
+    ASSERT_EQ(gAlphaFuncShadow, (uint32_t)GR_CMP_NOTEQUAL) << "the keyed triangle forced its test";
+    ASSERT_EQ(gState.alphaTestFunction, (uint32_t)GR_CMP_ALWAYS);
+    gDrawKeyBits = 2;   // as a keyed texture leaves them
+    strcpy(gFragTexAlphaFixup, "mov r8, r1\n");
+    grBufferClear(0, 0, 0);
+    HostVertex p = hostVertex(50, 50, kRed, 0.0f);
+    grDrawPoint(&p);
+    EXPECT_EQ(gAlphaFuncShadow, (uint32_t)GR_CMP_ALWAYS);
+    DWORD func = 0;
+    gDevice->GetRenderState(D3DRS_ALPHAFUNC, &func);
+    EXPECT_EQ(func, (DWORD)D3DCMP_ALWAYS);
+    EXPECT_EQ(gDrawKeyBits, 0u);
+    EXPECT_STREQ(gFragTexAlphaFixup, "");
+    if (gPixelShaderAvailable == 1) {
+        EXPECT_EQ(gShaderDirty, 0) << "the shader was rebuilt before the point";
+    }
+    EXPECT_EQ(readRenderTarget().at(50, 50), 0x00FF00u) << "drawn in the constant colour, not keyed away";
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    useIteratedColour();
 }
 
 TEST_F(PointsLines, TwoPassFogDrawsThePointTwice) {
