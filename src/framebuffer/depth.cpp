@@ -242,6 +242,8 @@ static const StateValue kRunRenderStates[] = {
     {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_ALPHABLENDENABLE, FALSE},
     {D3DRS_ZENABLE, D3DZB_TRUE},    {D3DRS_ZWRITEENABLE, TRUE},     {D3DRS_ZFUNC, D3DCMP_ALWAYS},
     {D3DRS_FOGENABLE, FALSE},       {D3DRS_COLORWRITEENABLE, 0},
+    // The T-buffer's other sub-buffers, bound as targets 1 to 3 in its frames, take no colour either.
+    {D3DRS_COLORWRITEENABLE1, 0},   {D3DRS_COLORWRITEENABLE2, 0},  {D3DRS_COLORWRITEENABLE3, 0},
 };
 #define COUNT_OF(a) ((int)(sizeof(a) / sizeof((a)[0])))
 

@@ -79,7 +79,8 @@ static int subBuffersBound() {
 }
 
 int tbufferBindSelected() {
-    if (gTBufferActive != 1 || gTBufferMask == 0xF || gTBufferTargets[0] == NULL) {
+    // While drawing goes into a texture buffer, the clear is the slot's alone.
+    if (gTBufferActive != 1 || gTBufferMask == 0xF || gTBufferTargets[0] == NULL || gRenderToTexture == 1) {
         return 0;
     }
     for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {

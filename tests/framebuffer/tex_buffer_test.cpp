@@ -368,3 +368,39 @@ TEST_F(TexBuffer, RecoveryInTheMiddleReleasesSlotsAndRenderingIntoTexturesWorksA
 }
 
 }  // namespace
+
+namespace {
+
+// Texture buffers inside a T-buffer frame: the slot, not the sub-buffers, takes the host's
+// clear, and the depth drawn from a slot paints no sub-buffer.
+TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
+    grTBufferWriteMaskExt(0x5);
+    ASSERT_NE(gTBufferTargets[0], nullptr);
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    target(0, 0xC000);
+    rect(0, 0, 64, 64, 0xFF0000);
+    grBufferClear(0x0000FF, 0, 0);
+    EXPECT_EQ(boundTarget(), gTexBufferSurfaces[1]) << "the clear keeps the slot bound";
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0x0000FFu);
+    rect(0, 0, 8, 8, 0x00FF00);
+    EXPECT_EQ(slotPixel(1, 2, 2) & 0xFFFFFF, 0x00FF00u);
+    rect(0, 0, 640, 480, 0x123456);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    EXPECT_EQ(texel(0, 0xC000, 5, 5), 0xFF123456u);
+
+    // Back in the sub-buffers, all four black: the slot's depth goes into the depth buffer only.
+    grTBufferWriteMaskExt(0xF);
+    grBufferClear(0x000000, 0, 0);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    ASSERT_EQ(readBackDepthBuffer(), 1);   // the first read makes the depth buffer readable
+    grTextureAuxBufferExt(0, 0, 6, 6, 0, kRgb565, 3);
+    for (int i = 0; i < 4; ++i) {
+        Picture p = readSurface(gTBufferTargets[i]);
+        ASSERT_EQ(p.width, 640u) << i;
+        EXPECT_EQ(p.raw(100, 100) & 0xFFFFFF, 0u) << "sub-buffer " << i;
+    }
+    ASSERT_EQ(readBackDepthBuffer(), 1);
+    EXPECT_NEAR(((const uint16_t*)gLfbShadow[2])[640 * 100 + 100], 0x1234, 1);
+}
+
+}  // namespace
