@@ -13,6 +13,7 @@
 #include "device/query.h"
 #include "device/timer.h"
 #include "device/window.h"
+#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "framebuffer/lfb.h"
 #include "glide_exports.h"
@@ -120,6 +121,7 @@ static void resetPerDeviceGlobals() {
     gForceState = 0;
     gDepth24 = 0;
     gRenderToTexture = 0;
+    gTexBufferCopyBack = 0;   // else the new device's first texture buffer is copied, not bound
     gFramePending = 0;
     gDeviceLost = 0;   // a device closed while lost leaves no loss behind for the new one
     gStage0TexCoordIndex = 0;

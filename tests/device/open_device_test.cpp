@@ -6,7 +6,15 @@
 #include "device/device.h"
 #include "device/fog_lookup.h"
 #include "device/open.h"
+#include "device/present.h"
 #include "device/probes.h"
+#include "device/query.h"
+#include "device/batch.h"
+#include "framebuffer/ext_buffers.h"
+#include "framebuffer/fb_state.h"
+#include "framebuffer/lfb.h"
+#include "render/draw.h"
+#include "texture/texture_state.h"
 #include "device/timer.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
@@ -372,6 +380,56 @@ TEST_F(DeviceOpen, RefusedFullScreenModeOpensAtTheDesktopMode) {
         EXPECT_EQ(grSstWinClose(0), FXTRUE);
     }
     ShowWindow(testWindow(), SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+namespace {
+
+// The per-device switches a closed device may leave at any value, and what each new device
+// starts with.
+struct PerDeviceSwitch {
+    const char* name;
+    void* value;   // a 32-bit integer
+    uint32_t atOpen;
+};
+
+TEST_F(DeviceOpen, EveryPerDeviceSwitchStartsAtItsOpenValue) {
+    const PerDeviceSwitch switches[] = {
+        {"gStencilEnabled", &gStencilEnabled, 0},
+        {"gAAOrdered", &gAAOrdered, 0},
+        {"gShamelessPlug", &gShamelessPlug, 0},
+        {"gBatchTriangleCount", &gBatchTriangleCount, 0},
+        {"gStage0TexCoordIndex", &gStage0TexCoordIndex, 0},
+        {"gStage1TexCoordIndex", &gStage1TexCoordIndex, 1},
+        {"gTwoPassFog", &gTwoPassFog, 0},
+        {"gTexStateDirty[0]", &gTexStateDirty[0], 1},
+        {"gTexStateDirty[1]", &gTexStateDirty[1], 1},
+        {"gTBufferMask", &gTBufferMask, 0xF},
+        {"gTBufferActive", &gTBufferActive, 0},
+        {"gDepth24", &gDepth24, 0},
+        {"gLfbLastLockType", &gLfbLastLockType, 0xFF},
+        {"gLfbWritesPending", &gLfbWritesPending, 0},
+        {"gLfbAutoUnlocking", &gLfbAutoUnlocking, 0},
+        {"gLfbSkipRekey", &gLfbSkipRekey, 0},
+        {"gLfbReadAgain", &gLfbReadAgain, 0},
+        {"gBufferDirty[2]", &gBufferDirty[2], 0},
+        {"gFramePending", &gFramePending, 0},
+        {"gRenderToTexture", &gRenderToTexture, 0},
+        {"gTexBufferCopyBack", &gTexBufferCopyBack, 0},
+        {"gDeviceLost", &gDeviceLost, 0},
+        {"gTexAlphaFix", &gTexAlphaFix, 0},
+        {"gTexRedownload", &gTexRedownload, 0},
+    };
+    ASSERT_EQ(open(kWindowed640x480), FXTRUE);
+    ASSERT_EQ(grSstWinClose(0), FXTRUE);
+    for (const PerDeviceSwitch& s : switches) {
+        *(uint32_t*)s.value = 0x5A5A5A5Au;   // what a closed device may have left
+    }
+    ASSERT_EQ(open(kWindowed640x480), FXTRUE);
+    for (const PerDeviceSwitch& s : switches) {
+        EXPECT_EQ(*(const uint32_t*)s.value, s.atOpen) << s.name;
+    }
 }
 
 }  // namespace

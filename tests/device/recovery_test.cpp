@@ -5,11 +5,14 @@
 #include "device/device.h"
 #include "device/present.h"
 #include "device/recovery.h"
+#include "device/api.h"
+#include "device/probes.h"
 #include "device/batch.h"
 #include "device/config.h"
 #include "glide_exports.h"
 #include "render/state.h"
 #include "render/raster.h"
+#include "render/vertex.h"
 #include "framebuffer/fb_state.h"
 #include "framebuffer/lfb.h"
 #include "device_seam.h"
@@ -339,4 +342,51 @@ TEST_F(Recovery, ADeviceOpenedAfterAFailedResetStartsClean) {
     flushTriangleBatch();
     ASSERT_EQ(gDeviceLost, 0);
     expectSameDeviceState(before, readDeviceState());
+}
+
+// The flags that say what the device does (software vertex processing, clipping) describe the
+// reset device too, whichever switch set them: the open's or the conversion's, which a Reset
+// must not silently undo while the flag still says "switched".
+TEST_F(Recovery, VertexProcessingAndClippingFlagsMatchTheResetDevice) {
+    struct Case {
+        const char* what;
+        int32_t textureUMA;   // 1 keeps the open and the recovery from switching by themselves
+        int snappedTriangle;  // one triangle in the rounded band switches to software processing
+    };
+    const Case cases[] = {
+        {"switched by the conversion only", 1, 1},
+        {"not switched at all", 1, 0},
+        {"switched by the open's rule", 0, 0},
+    };
+    for (const Case& c : cases) {
+        removeDeviceSeam();
+        grSstWinClose(0);
+        gTextureUMA = c.textureUMA;
+        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)sharedTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB,
+                               GR_ORIGIN_UPPER_LEFT, 2, 1),
+                  FXTRUE)
+            << c.what;
+        installDeviceSeam(gDevice);
+        useVertexLayout();
+        if (c.snappedTriangle) {
+            const float band = 524288.0f;
+            drawTriangle(band + 10, band + 10, band + 60, band + 60, 0x808080);
+            flushTriangleBatch();
+        }
+        const BOOL before = gDevice->GetSoftwareVertexProcessing();
+        EXPECT_EQ(before, gSoftwareVP == 1 ? TRUE : FALSE) << c.what << ": before the loss";
+        if (c.snappedTriangle) {
+            ASSERT_EQ(before, TRUE) << c.what;
+        }
+        loseDevice(0);
+        drawTriangle(0, 0, 50, 50, 0x808080);
+        flushTriangleBatch();
+        ASSERT_EQ(gDeviceLost, 0) << c.what;
+        EXPECT_EQ(gDevice->GetSoftwareVertexProcessing(), gSoftwareVP == 1 ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(gDevice->GetSoftwareVertexProcessing(), before) << c.what << ": the switch did not survive";
+        DWORD clipping = 0xDEAD;
+        gDevice->GetRenderState(D3DRS_CLIPPING, &clipping);
+        EXPECT_EQ(clipping, gClippingEnabled == 1 ? (DWORD)TRUE : (DWORD)FALSE) << c.what;
+    }
+    gTextureUMA = 0;
 }
