@@ -122,7 +122,7 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
     if (gState.depthMask == 1) {
         flags |= D3DCLEAR_ZBUFFER;
     }
-    if (gState.colorMask[0] == 1 && gTBufferMask != 0) {
+    if (gState.colorMask[0] == 1 && (gTBufferMask & 0xFu) != 0) {   // some sub-buffer selected
         flags |= D3DCLEAR_TARGET;
     }
     if (flags != 0) {

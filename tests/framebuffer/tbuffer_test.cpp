@@ -273,3 +273,23 @@ TEST_F(TBuffer, CloseReleasesTheSubBuffersAndANewDeviceStartsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mask that selects none of the four sub-buffers, whatever its higher bits, clears no colour:
+// the clear must not fall through to whatever sub-buffer is bound as target 0.
+TEST_F(TBuffer, AClearUnderAMaskSelectingNoSubBufferClearsNoColour) {
+    grBufferClear(0x112233, 0, 0);
+    for (uint32_t mask : {0x0u, 0x10u, 0xF0u, 0x80000000u}) {
+        grTBufferWriteMaskExt(mask);
+        grBufferClear(0xFFFFFF, 0, 0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(subBufferAt(i, 20, 20), 0x112233u) << "mask " << std::hex << mask << " sub-buffer " << i;
+        }
+        for (DWORD i = 0; i < 4; ++i) {
+            EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+        }
+    }
+}
+
+}  // namespace
