@@ -208,8 +208,12 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
     if (buffer == GR_BUFFER_FRONTBUFFER || buffer == GR_BUFFER_BACKBUFFER) {
         uint8_t index = buffer == GR_BUFFER_BACKBUFFER ? gState.backBuffer : (uint8_t)(gState.backBuffer ^ 1);
         gState.renderBuffer = index;
-        gDevice->SetRenderTarget(0, gBufferSurfaces[index & 1]);
         gRenderToTexture = 0;
+        if (buffer == GR_BUFFER_BACKBUFFER && gTBufferActive == 1 && gTBufferTargets[0] != NULL) {
+            tbufferBindAll();   // a T-buffer frame goes on into the sub-buffers the swap blends
+        } else {
+            gDevice->SetRenderTarget(0, gBufferSurfaces[index & 1]);
+        }
     } else if (buffer == GR_BUFFER_TEXTUREBUFFER_EXT) {
         gTexBufferCopyBack = 0;
         gRenderToTexture = 1;

@@ -246,7 +246,7 @@ TEST_F(TBuffer, ATBufferThatCannotBeMadeLeavesDrawingInTheColourBuffer) {
 
 TEST_F(TBuffer, ASelectionAfterARenderBufferChangeBindsTheSubBuffersAgain) {
     grTBufferWriteMaskExt(0xF);
-    grRenderBuffer(GR_BUFFER_BACKBUFFER);   // binds the colour buffer as target 0
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);   // binds the colour buffer as target 0
     ASSERT_EQ(boundTarget(0), gBufferSurfaces[gState.renderBuffer]);
     grTBufferWriteMaskExt(0x2);
     for (DWORD i = 0; i < 4; ++i) {

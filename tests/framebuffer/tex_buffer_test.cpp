@@ -403,4 +403,29 @@ TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
     EXPECT_NEAR(((const uint16_t*)gLfbShadow[2])[640 * 100 + 100], 0x1234, 1);
 }
 
+// Leaving texture-buffer mode for the back buffer inside a T-buffer frame draws on into the
+// sub-buffers, so the swap's blend shows what was drawn after it.
+TEST_F(TexBuffer, BackToTheBackBufferInATBufferFrameDrawsIntoTheSubBuffers) {
+    grTBufferWriteMaskExt(0xF);
+    grBufferClear(0x000000, 0, 0);
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    target(0, 0xE000);
+    rect(0, 0, 64, 64, 0xFF0000);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    for (DWORD i = 0; i < 4; ++i) {
+        IDirect3DSurface9* s = NULL;
+        if (SUCCEEDED(gDevice->GetRenderTarget(i, &s)) && s != NULL) {
+            s->Release();
+        }
+        EXPECT_EQ(s, gTBufferTargets[i]) << i;
+    }
+    rect(0, 0, 640, 480, 0x00FF00);
+    const uint8_t back = gState.backBuffer;
+    grBufferSwap(0);
+    Picture p = readSurface(gBufferSurfaces[back]);
+    ASSERT_EQ(p.width, 640u);
+    EXPECT_EQ(p.at(100, 100), 0x00FF00u) << std::hex << p.at(100, 100);
+    EXPECT_EQ(texel(0, 0xE000, 5, 5), 0xFFFF0000u);
+}
+
 }  // namespace
