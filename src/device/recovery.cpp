@@ -118,7 +118,9 @@ void deviceRecoveryHook(const char* name) {
         return;   // still lost, everything released: a later call tries again
     }
     gKeptStateValid = 0;
-    if (gClipsTLVerts == 0 && gTextureUMA == 0) {
+    // A switch made before the loss (by the open or by the conversion) holds for the reset
+    // device too: a Reset may leave hardware processing while the flag still says "switched".
+    if (gSoftwareVP == 1 || (gClipsTLVerts == 0 && gTextureUMA == 0)) {
         gDevice->SetSoftwareVertexProcessing(TRUE);
         gSoftwareVP = 1;
     }

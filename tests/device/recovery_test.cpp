@@ -358,7 +358,9 @@ TEST_F(Recovery, VertexProcessingAndClippingFlagsMatchTheResetDevice) {
         {"not switched at all", 1, 0},
         {"switched by the open's rule", 0, 0},
     };
+    for (int drops = 0; drops < 2; ++drops)
     for (const Case& c : cases) {
+        SCOPED_TRACE(drops ? "Reset drops software vertex processing" : "Reset keeps it");
         removeDeviceSeam();
         grSstWinClose(0);
         gTextureUMA = c.textureUMA;
@@ -367,6 +369,7 @@ TEST_F(Recovery, VertexProcessingAndClippingFlagsMatchTheResetDevice) {
                   FXTRUE)
             << c.what;
         installDeviceSeam(gDevice);
+        deviceSeam().resetDropsSoftwareVP = drops == 1;
         useVertexLayout();
         if (c.snappedTriangle) {
             const float band = 524288.0f;

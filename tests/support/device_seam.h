@@ -21,6 +21,8 @@ struct DeviceSeam {
     int texturesFailing = 0;   // CreateTexture calls that fail (D3DX's included) before one goes through
     int targetsFailing = 0;    // CreateRenderTarget calls, likewise
     int surfacesFailing = 0;   // CreateOffscreenPlainSurface calls, likewise
+    bool resetDropsSoftwareVP = false;   // a Reset leaves hardware vertex processing, as some
+                                         // drivers do (Wine keeps the switch)
 
     // What happened.
     bool lost = false;
@@ -164,6 +166,9 @@ inline HRESULT WINAPI seamReset(IDirect3DDevice9* self, D3DPRESENT_PARAMETERS* p
     if (SUCCEEDED(hr)) {
         s.lost = false;
         ++s.resets;
+        if (s.resetDropsSoftwareVP) {
+            self->SetSoftwareVertexProcessing(FALSE);
+        }
     }
     return hr;
 }
