@@ -134,7 +134,10 @@ static int createTBuffer() {
         if (current != NULL) {
             gDevice->StretchRect(current, NULL, gTBufferTargets[i], NULL, D3DTEXF_NONE);
         }
-        gDevice->SetRenderTarget(i, gTBufferTargets[i]);
+        // A texture buffer being drawn stays bound; leaving its mode for the back buffer binds these.
+        if (gRenderToTexture != 1) {
+            gDevice->SetRenderTarget(i, gTBufferTargets[i]);
+        }
     }
     return 1;
 }

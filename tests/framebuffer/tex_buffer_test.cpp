@@ -428,4 +428,22 @@ TEST_F(TexBuffer, BackToTheBackBufferInATBufferFrameDrawsIntoTheSubBuffers) {
     EXPECT_EQ(texel(0, 0xE000, 5, 5), 0xFFFF0000u);
 }
 
+// The T-buffer made while drawing goes into a texture buffer leaves the slot bound alone.
+TEST_F(TexBuffer, ATBufferMadeWhileRenderingIntoATextureKeepsTheSlotBound) {
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    target(0, 0xF000);
+    grTBufferWriteMaskExt(0xF);
+    ASSERT_NE(gTBufferTargets[0], nullptr);
+    EXPECT_EQ(boundTarget(), gTexBufferSurfaces[1]);
+    IDirect3DSurface9* second = NULL;
+    if (SUCCEEDED(gDevice->GetRenderTarget(1, &second)) && second != NULL) {
+        second->Release();
+    }
+    EXPECT_EQ(second, nullptr);
+    rect(0, 0, 64, 64, 0x0000FF);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0x0000FFu);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    EXPECT_EQ(texel(0, 0xF000, 5, 5), 0xFF0000FFu);
+}
+
 }  // namespace
