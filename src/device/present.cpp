@@ -229,12 +229,19 @@ void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR 
     if (gDevice != NULL && gFramePending == 1 && timerTakeLock()) {
         // Tested again under the lock: the device may have been closed while this tick waited.
         if (gDevice != NULL && gFramePending == 1) {
+            // A swap that found the device lost left no scene open; the recovery begins the
+            // next one, so a tick in between neither ends nor begins one.
+            const int sceneOpen = gDeviceLost == 0;
             flushTriangleBatch();
-            gDevice->EndScene();
+            if (sceneOpen) {
+                gDevice->EndScene();
+            }
             if (presentColorBuffer(gState.backBuffer ^ 1) == D3DERR_DEVICELOST) {
                 gDeviceLost = 1;
             }
-            gDevice->BeginScene();
+            if (sceneOpen) {
+                gDevice->BeginScene();
+            }
             gFramePending = 0;
         }
         apiLeave();

@@ -393,3 +393,19 @@ TEST_F(Recovery, VertexProcessingAndClippingFlagsMatchTheResetDevice) {
     }
     gTextureUMA = 0;
 }
+
+// A front-buffer frame the timer presents while the device is lost, then the recovery: every
+// scene is begun once and ended once, and the recovered device draws.
+TEST_F(Recovery, TimerTickWhileLostKeepsTheScenesBalanced) {
+    loseDevice(0);
+    apiEnter("");   // the 33 ms timer stays out until the tick below has run
+    gFramePending = 1;
+    TIMER(0, 0, 0, 0, 0);
+    EXPECT_EQ(gFramePending, 0) << "the tick presents while lost all the same";
+    apiLeave();
+    drawTriangle(20, 20, 200, 200, 0x00FF00);
+    flushTriangleBatch();
+    ASSERT_EQ(gDeviceLost, 0);
+    grBufferSwap(0);
+    EXPECT_EQ(deviceSeam().scenesRefused, 0) << "a scene begun twice or ended outside one";
+}
