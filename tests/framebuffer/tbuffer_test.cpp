@@ -6,6 +6,7 @@
 #include "device/config.h"
 #include "device/device.h"
 #include "device/probes.h"
+#include "framebuffer/depth.h"
 #include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
@@ -289,6 +290,24 @@ TEST_F(TBuffer, AClearUnderAMaskSelectingNoSubBufferClearsNoColour) {
         for (DWORD i = 0; i < 4; ++i) {
             EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
         }
+    }
+}
+
+// Reading the depth buffer back in a T-buffer frame draws into its own target only: the
+// sub-buffers keep their pixels and stay bound.
+TEST_F(TBuffer, ADepthReadBackLeavesTheSubBuffersAlone) {
+    grTBufferWriteMaskExt(0xF);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grDepthMask(FXTRUE);
+    grBufferClear(0x224466, 0, 0x8000);
+    for (int read = 0; read < 2; ++read) {   // the first read may make the depth buffer readable
+        ASSERT_EQ(readBackDepthBuffer(), 1);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(subBufferAt(i, 30, 30), 0x224466u) << "sub-buffer " << i;
+    }
+    for (DWORD i = 0; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
     }
 }
 
