@@ -299,9 +299,8 @@ static int rhwSource() {
     return layout[LAYOUT_Q1].mode == 1 ? LAYOUT_Q1 : layout[LAYOUT_Q0].mode == 1 ? LAYOUT_Q0 : LAYOUT_Q;
 }
 
-static void computeRhw(const void* const* host, int n, int primitive, bool clip, bool perspective, const float* w,
-                       float* rhw) {
-    if (!perspective) {
+static void computeRhw(const void* const* host, int n, int primitive, bool clip, const float* w, float* rhw) {
+    if (!perspectiveCondition(primitive)) {
         for (int i = 0; i < n; ++i) {
             rhw[i] = 1.0f;
         }
@@ -509,10 +508,7 @@ static inline void spanAdd(int entry, uint32_t* first, uint32_t* last) {
     *last = end > *last ? end : *last;
 }
 
-// The span for conditions already evaluated: perspective from perspectiveCondition, textures
-// from textureReadCondition, both under the current state.
-static void readSpanFor(int primitive, int32_t twoPassFog, bool perspective, bool textures, uint32_t* begin,
-                        uint32_t* end) {
+void hostVertexReadSpan(int primitive, int32_t twoPassFog, uint32_t* begin, uint32_t* end) {
     const bool clip = gState.coordinateSpace == GR_CLIP_COORDS;
     uint32_t first = 0xFFFFFFFFu, last = 0;
     spanAdd(LAYOUT_XY, &first, &last);
@@ -524,10 +520,10 @@ static void readSpanFor(int primitive, int32_t twoPassFog, bool perspective, boo
     } else if (gState.depthBufferMode == 2) {
         spanAdd(LAYOUT_Q, &first, &last);
     }
-    if (!clip && perspective) {
+    if (!clip && perspectiveCondition(primitive)) {
         spanAdd(rhwSource(), &first, &last);
     }
-    if (textures) {
+    if (textureReadCondition()) {
         spanAdd(LAYOUT_ST0, &first, &last);
         spanAdd(secondTexCoordSet(primitive), &first, &last);
     }
@@ -547,30 +543,20 @@ static void readSpanFor(int primitive, int32_t twoPassFog, bool perspective, boo
     *end = last;
 }
 
-void hostVertexReadSpan(int primitive, int32_t twoPassFog, uint32_t* begin, uint32_t* end) {
-    readSpanFor(primitive, twoPassFog, perspectiveCondition(primitive), textureReadCondition() != 0, begin, end);
-}
-
 int convertVertices(const void* const* host, int count, DeviceVertex* out, const ConvertOptions* options) {
     if (host == NULL || out == NULL || options == NULL) {
         return 0;
     }
-    // Only the fields read on every call are taken here: the whole options are copied when the
-    // texture pass needs them.
-    const int primitive = options->primitive;
-    const int32_t twoPassFog = options->twoPassFog;
+    ConvertOptions o = *options;
+    const int primitive = o.primitive;
     if (primitive < CONVERT_POINT || primitive > CONVERT_TRIANGLE || count != primitive) {
         return 0;
     }
     // The bytes the conversion reads are copied first, each vertex through the guarded copy:
     // a vertex the process cannot read at this moment is refused, and the conversion reads
     // only the copies.
-    // The conditions are evaluated once: nothing the conversion does (a batch drawn before a
-    // device setting changes) alters the state they read, and the span must cover what they read.
-    const bool perspective = perspectiveCondition(primitive);
-    const bool textures = textureReadCondition() != 0;
     uint32_t begin, end;
-    readSpanFor(primitive, twoPassFog, perspective, textures, &begin, &end);
+    hostVertexReadSpan(primitive, o.twoPassFog, &begin, &end);
     alignas(16) uint8_t copies[3][HOST_VERTEX_MAX_BYTES];
     const void* local[3];
     for (int i = 0; i < count; ++i) {
@@ -632,10 +618,9 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
 
     float z[3], rhw[3];
     computeDepth(host, count, primitive, clip, w, glideX, z);
-    computeRhw(host, count, primitive, clip, perspective, w, rhw);
+    computeRhw(host, count, primitive, clip, w, rhw);
 
-    if (textures) {
-        ConvertOptions o = *options;
+    if (textureReadCondition()) {
         if (o.prepareTextures != NULL) {
             o.prepareTextures(&o);
         }
@@ -652,7 +637,7 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
         out[i].z = z[i];
         out[i].rhw = rhw[i];
         out[i].diffuse = diffuseColor(host[i], clip);
-        out[i].specular = fogSpecular(host[i], clip, w[i], twoPassFog);
+        out[i].specular = fogSpecular(host[i], clip, w[i], o.twoPassFog);
         if (primitive == CONVERT_TRIANGLE) {
             out[i].u2 = x[i] / 32.0f;
             out[i].v2 = y[i] / 32.0f;
