@@ -227,16 +227,7 @@ static int copyTextureBuffer(int tmu, int32_t start, int64_t flat, int32_t thisL
         record->texture->Release();
     }
     record->texture = texture;
-    record->width = width;
-    record->height = height;
-    record->byteSize = width * height * 4;
-    record->tmu = tmu;
-    record->startAddress = start;
-    record->format = format;
-    record->aspect = aspect;
-    record->lod = thisLod;
-    record->largeLod = largeLod;
-    record->evenOdd = (uint8_t)evenOdd;
+    texRecordSetLevel(record, width, height, tmu, start, format, aspect, thisLod, largeLod, evenOdd);
     record->chromakeyValue = 0;
     record->chromakeyMode = 0;
     record->redownloadCount = 0;

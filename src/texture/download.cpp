@@ -162,6 +162,20 @@ void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, 
 }
 
 // The fields that tie a record to the level and the state it was converted with.
+void texRecordSetLevel(TexRecord* record, uint32_t width, uint32_t height, int tmu, int32_t startAddress,
+                       int32_t format, int32_t aspect, int32_t lod, int32_t largeLod, uint32_t evenOdd) {
+    record->width = width;
+    record->height = height;
+    record->byteSize = width * height * 4;
+    record->tmu = tmu;
+    record->startAddress = startAddress;
+    record->format = format;
+    record->aspect = aspect;
+    record->lod = lod;
+    record->largeLod = largeLod;
+    record->evenOdd = (uint8_t)evenOdd;
+}
+
 static void recordConversionState(TexRecord* r, int tmu) {
     r->keyedTexels = 0;
     r->chromakeyMode = gState.chromakeyMode;
@@ -383,16 +397,7 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
         texEvictOverlapping(begin + 1, end, divisor, tmu, address);
     }
 
-    record->width = width;
-    record->height = height;
-    record->byteSize = width * height * 4;
-    record->tmu = tmu;
-    record->startAddress = address;
-    record->format = format;
-    record->aspect = aspect;
-    record->lod = thisLod;
-    record->largeLod = largeLod;
-    record->evenOdd = (uint8_t)evenOdd;
+    texRecordSetLevel(record, width, height, tmu, address, format, aspect, thisLod, largeLod, evenOdd);
     if (gTexRedownload == 0) {
         record->redownloadCount = 0;
         record->frozen = 0;

@@ -45,6 +45,11 @@ void texDownload(int tmu, int32_t startAddress, int32_t thisLod, int32_t largeLo
 // removed it moves to address. Visits records through the table's index, not address by address.
 void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, int32_t address);
 
+// Describes the level a record holds: its size (byteSize at 4 bytes a texel), TMU, start
+// address, format, aspect, LOD range and the even/odd mask's low byte.
+void texRecordSetLevel(TexRecord* record, uint32_t width, uint32_t height, int tmu, int32_t startAddress,
+                       int32_t format, int32_t aspect, int32_t lod, int32_t largeLod, uint32_t evenOdd);
+
 // The flat index of a record's own start address, or -1.
 int64_t texRecordFlatIndex(const TexRecord* record);
 

@@ -7,12 +7,6 @@
 
 namespace {
 
-typedef void(GLIDE_API* DrawTriangleProc)(const void*, const void*, const void*);
-typedef void(GLIDE_API* VoidProc)(void);
-typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
-                                             GrOriginLocation_t, int, int);
-typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
-typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
 typedef void(GLIDE_API* SwapProc)(FxU32);
 
 HWND window() {

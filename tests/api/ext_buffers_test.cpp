@@ -8,16 +8,9 @@
 
 namespace {
 
-typedef void(GLIDE_API* VoidProc)(void);
-typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
-                                             GrOriginLocation_t, int, int);
-typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
-typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
-typedef void(GLIDE_API* DrawTriangleProc)(const void*, const void*, const void*);
 typedef void(GLIDE_API* OneArgProc)(FxU32);
 typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
 typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
-typedef FxBool(GLIDE_API* ReadRegionProc)(GrBuffer_t, FxU32, FxU32, FxU32, FxU32, FxU32, void*);
 typedef GrProc(GLIDE_API* GetProcProc)(char*);
 typedef void(GLIDE_API* TextureBufferProc)(GrChipID_t, FxU32, GrLOD_t, GrLOD_t, GrAspectRatio_t, GrTextureFormat_t, FxU32);
 

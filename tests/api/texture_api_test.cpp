@@ -8,12 +8,6 @@
 
 namespace {
 
-typedef void(GLIDE_API* VoidProc)(void);
-typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
-                                             GrOriginLocation_t, int, int);
-typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
-typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
-typedef void(GLIDE_API* DrawTriangleProc)(const void*, const void*, const void*);
 typedef void(GLIDE_API* CombineProc)(GrCombineFunction_t, GrCombineFactor_t, GrCombineLocal_t, GrCombineOther_t, FxBool);
 typedef void(GLIDE_API* TexCombineProc)(GrChipID_t, GrCombineFunction_t, GrCombineFactor_t, GrCombineFunction_t,
                                         GrCombineFactor_t, FxBool, FxBool);
@@ -26,7 +20,6 @@ typedef void(GLIDE_API* DetailProc)(GrChipID_t, int, FxU8, FxFloat);
 typedef void(GLIDE_API* MultibaseAddressProc)(GrChipID_t, GrTexBaseRange_t, FxU32, FxU32, GrTexInfo*);
 typedef FxU32(GLIDE_API* MemRequiredProc)(FxU32, GrTexInfo*);
 typedef FxU32(GLIDE_API* MaxAddressProc)(GrChipID_t);
-typedef FxBool(GLIDE_API* ReadRegionProc)(GrBuffer_t, FxU32, FxU32, FxU32, FxU32, FxU32, void*);
 
 struct Vertex {
     float x, y, q, s, t;

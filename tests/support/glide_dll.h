@@ -20,3 +20,12 @@ inline F glideProc(const char* decoratedName) {
 #define GLIDE_PROC(var, type, name)                 \
     type var = glideProc<type>(name);               \
     ASSERT_NE(var, nullptr) << "missing export " << name
+
+// Pointer types of the exports most API tests call.
+typedef void(GLIDE_API* VoidProc)(void);
+typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
+                                             GrOriginLocation_t, int, int);
+typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
+typedef void(GLIDE_API* LayoutProc)(FxU32, FxI32, FxU32);
+typedef void(GLIDE_API* DrawTriangleProc)(const void*, const void*, const void*);
+typedef FxBool(GLIDE_API* ReadRegionProc)(GrBuffer_t, FxU32, FxU32, FxU32, FxU32, FxU32, void*);
