@@ -12,14 +12,6 @@
 #include <mmsystem.h>
 #include <string.h>
 
-template <class T>
-static void releaseObject(T*& object) {
-    if (object != NULL) {
-        object->Release();
-        object = NULL;
-    }
-}
-
 void releaseKeptDevice() {
     releaseObject(gDevice);
     releaseObject(gD3D);

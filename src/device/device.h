@@ -57,6 +57,15 @@ extern int32_t gDeviceKept;       // 1 when a close in host mode 1 kept gDevice 
 // default-pool object, which a Reset needs released (the close releases them too). Objects
 // that other parts create in the default pool join this list.
 void releaseDefaultPoolResources();
+// Releases a COM object when there is one and sets the pointer to NULL.
+template <class T>
+inline void releaseObject(T*& object) {
+    if (object != NULL) {
+        object->Release();
+        object = NULL;
+    }
+}
+
 // Releases everything the open made (every pointer tested, released and set NULL), stops the
 // timer, gives the window its style back and shows the cursor again. With keepDevice the
 // device and the Direct3D object stay (host mode 1) and gDeviceKept says so.

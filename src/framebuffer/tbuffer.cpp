@@ -27,14 +27,6 @@ enum : uint32_t { RESOLVE_WEIGHT = 0x40404040u };
 static const D3DRENDERSTATETYPE kWriteEnables[TBUFFER_SUB_BUFFERS] = {
     D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2, D3DRS_COLORWRITEENABLE3};
 
-template <class T>
-static void releaseObject(T*& object) {
-    if (object != NULL) {
-        object->Release();
-        object = NULL;
-    }
-}
-
 void releaseTBuffer() {
     if (gDevice != NULL && gTBufferTargets[0] != NULL) {
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {

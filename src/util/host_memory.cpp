@@ -100,35 +100,10 @@ int hostMemoryCopy(void* dst, const void* src, size_t size) {
     return hostCopyLoop(dst, src, size / 16, size % 16);
 }
 
-static bool regionReadable(const MEMORY_BASIC_INFORMATION& m) {
-    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return m.State == MEM_COMMIT && (m.Protect & readable) != 0 && (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0;
-}
-
-int hostMemoryReadable(const void* p, size_t size) {
-    const uintptr_t start = (uintptr_t)p;
-    if (p == NULL || size == 0 || start + size < start) {
-        return 0;
-    }
-    // Asked afresh every time: the host may change or free its pages between two calls.
-    const uintptr_t end = start + size;
-    uintptr_t at = start;
-    MEMORY_BASIC_INFORMATION m;
-    while (at < end) {
-        if (VirtualQuery((const void*)at, &m, sizeof(m)) != sizeof(m) || !regionReadable(m)) {
-            return 0;
-        }
-        at = (uintptr_t)m.BaseAddress + m.RegionSize;
-        if (at <= (uintptr_t)m.BaseAddress) {
-            break;   // the region reaches the top of the address space
-        }
-    }
-    return 1;
-}
-
-int hostMemoryWritable(void* p, size_t size) {
-    const DWORD writable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+// 1 when every page of [p, p + size) is committed with one of the protections and is neither a
+// guard page nor inaccessible. Asked afresh every time: the host may change or free its pages
+// between two calls.
+static int regionsAllow(const void* p, size_t size, DWORD protections) {
     const uintptr_t start = (uintptr_t)p;
     if (p == NULL || size == 0 || start + size < start) {
         return 0;
@@ -138,16 +113,25 @@ int hostMemoryWritable(void* p, size_t size) {
     MEMORY_BASIC_INFORMATION m;
     while (at < end) {
         if (VirtualQuery((const void*)at, &m, sizeof(m)) != sizeof(m) || m.State != MEM_COMMIT ||
-            (m.Protect & writable) == 0 || (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) {
+            (m.Protect & protections) == 0 || (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) {
             return 0;
         }
-        uintptr_t next = (uintptr_t)m.BaseAddress + m.RegionSize;
+        const uintptr_t next = (uintptr_t)m.BaseAddress + m.RegionSize;
         if (next <= at) {
             break;   // the region reaches the top of the address space
         }
         at = next;
     }
     return 1;
+}
+
+int hostMemoryReadable(const void* p, size_t size) {
+    return regionsAllow(p, size, PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                                     PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+}
+
+int hostMemoryWritable(void* p, size_t size) {
+    return regionsAllow(p, size, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
 }
 
 int hostStringReadable(const char* s, size_t maxBytes) {
