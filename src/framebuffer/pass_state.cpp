@@ -102,6 +102,23 @@ void passRenderTarget(PassState* pass, IDirect3DSurface9* target) {
     gDevice->SetRenderTarget(0, target);
 }
 
+void passExtraRenderTarget(PassState* pass, DWORD index, IDirect3DSurface9* target) {
+    if (index == 0 || index >= PASS_RENDER_TARGETS) {
+        return;
+    }
+    const uint32_t bit = 1u << index;
+    if ((pass->extraTargetsSaved & bit) == 0) {
+        IDirect3DSurface9* old = NULL;
+        const HRESULT hr = gDevice->GetRenderTarget(index, &old);
+        if (FAILED(hr) && hr != D3DERR_NOTFOUND) {
+            return;
+        }
+        pass->extraTarget[index] = SUCCEEDED(hr) ? old : NULL;   // NULL when none was bound
+        pass->extraTargetsSaved |= bit;
+    }
+    gDevice->SetRenderTarget(index, target);
+}
+
 void passDepthStencil(PassState* pass, IDirect3DSurface9* surface) {
     if (!pass->depthStencilSaved) {
         IDirect3DSurface9* old = NULL;
@@ -134,6 +151,14 @@ void passEnd(PassState* pass) {
         gDevice->SetScissorRect(&pass->scissor);
         if (pass->target != NULL) {
             pass->target->Release();
+        }
+    }
+    for (DWORD index = 1; index < PASS_RENDER_TARGETS; ++index) {
+        if ((pass->extraTargetsSaved & (1u << index)) != 0) {
+            gDevice->SetRenderTarget(index, pass->extraTarget[index]);
+            if (pass->extraTarget[index] != NULL) {
+                pass->extraTarget[index]->Release();
+            }
         }
     }
     if (pass->depthStencilSaved) {

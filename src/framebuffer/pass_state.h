@@ -10,6 +10,7 @@ enum {
     PASS_SAMPLER_STATES = 16,   // distinct (sampler, state) pairs
     PASS_STAGE_STATES = 16,     // distinct (stage, state) pairs
     PASS_TEXTURE_STAGES = 4,    // texture stages 0 to 3
+    PASS_RENDER_TARGETS = 4,    // render targets 0 to 3
 };
 
 // What a pass replaced. Lives on the pass's stack between passBegin and passEnd.
@@ -31,6 +32,8 @@ struct PassState {
     IDirect3DSurface9* target;
     D3DVIEWPORT9 viewport;
     RECT scissor;
+    uint32_t extraTargetsSaved;                      // bit n: render target n (1 to 3) is held below
+    IDirect3DSurface9* extraTarget[PASS_RENDER_TARGETS];
     int depthStencilSaved;
     IDirect3DSurface9* depthStencil;
     int shaderSaved;
@@ -47,8 +50,10 @@ void passStageState(PassState* pass, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 void passTexture(PassState* pass, DWORD stage, IDirect3DBaseTexture9* texture);
 // Binding another render target also saves the viewport and scissor rectangle that the bind resets.
 void passRenderTarget(PassState* pass, IDirect3DSurface9* target);
+// Render targets 1 to 3 (the T-buffer's sub-buffers), NULL to leave one unbound.
+void passExtraRenderTarget(PassState* pass, DWORD index, IDirect3DSurface9* target);
 void passDepthStencil(PassState* pass, IDirect3DSurface9* surface);
 void passPixelShader(PassState* pass, IDirect3DPixelShader9* shader);
-// Puts back everything the pass changed (render target first, then its viewport and scissor,
-// the depth surface, textures, shader and states) and releases the references the record held.
+// Puts back everything the pass changed (render target 0 first, then its viewport and scissor,
+// targets 1 to 3, the depth surface, textures, shader and states) and releases the references the record held.
 void passEnd(PassState* pass);

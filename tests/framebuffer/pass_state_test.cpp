@@ -127,6 +127,35 @@ TEST_F(PassStateTest, EndPutsBackExactlyWhatThePassReplaced) {
     b->Release();
 }
 
+// Targets 1 to 3 (the T-buffer's sub-buffers) come back as they were, bound or not, with their
+// references as they were.
+TEST_F(PassStateTest, EndPutsBackTheOtherRenderTargets) {
+    ASSERT_EQ(openGlide(GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT), FXTRUE);
+    IDirect3DSurface9* const other = gBufferSurfaces[(gState.renderBuffer & 1) ^ 1];
+    ASSERT_EQ(gDevice->SetRenderTarget(1, other), D3D_OK);
+    const ULONG refsOther = references(other);
+    auto boundAt = [](DWORD i) {
+        IDirect3DSurface9* s = NULL;
+        gDevice->GetRenderTarget(i, &s);
+        return dropped(s);
+    };
+    PassState pass;
+    passBegin(&pass);
+    passExtraRenderTarget(&pass, 1, NULL);
+    passExtraRenderTarget(&pass, 2, other);
+    passExtraRenderTarget(&pass, 2, NULL);   // a second change keeps the first saved value
+    passExtraRenderTarget(&pass, 3, other);
+    EXPECT_EQ(boundAt(1), nullptr);
+    EXPECT_EQ(boundAt(2), nullptr);
+    EXPECT_EQ(boundAt(3), other);
+    passEnd(&pass);
+    EXPECT_EQ(boundAt(1), other);
+    EXPECT_EQ(boundAt(2), nullptr);
+    EXPECT_EQ(boundAt(3), nullptr);
+    EXPECT_EQ(references(other), refsOther) << "no reference leaked or lost";
+    gDevice->SetRenderTarget(1, NULL);
+}
+
 TEST_F(PassStateTest, AStateBeyondTheRecordsRoomIsLeftAlone) {
     ASSERT_EQ(openGlide(GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT), FXTRUE);
     const D3DRENDERSTATETYPE filler[PASS_RENDER_STATES] = {
