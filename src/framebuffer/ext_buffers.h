@@ -22,6 +22,18 @@ void releaseTBuffer();
 int tbufferBindSelected();
 // Binds the four sub-buffers as render targets 0 to 3 with their colour write enables.
 void tbufferBindAll();
+// 1 when colour surface s is the back buffer of a T-buffer frame: its picture is drawn into the
+// sub-buffers, and only a resolve puts it into s.
+int tbufferHoldsSurface(uint32_t s);
+// Before a read of colour surface s: when a T-buffer frame holds it, resolves the sub-buffers
+// into it as the swap would, so the read sees the frame as it would be presented. The
+// sub-buffers, the targets bound and the write enables are left as they were.
+void tbufferResolveForRead(uint32_t s);
+// Binds, for a pass drawing over colour buffer s, the targets that take its pixels: the four
+// sub-buffers when s is held by a T-buffer frame (each selected one gets the pass's colour),
+// else s alone.
+struct PassState;
+void passColorBufferTargets(PassState* pass, uint32_t s);
 
 // ---- Texture buffers -----------------------------------------------------------------------------
 

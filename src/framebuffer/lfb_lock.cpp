@@ -8,6 +8,7 @@
 #include "device/message.h"
 #include "device/present.h"
 #include "framebuffer/depth.h"
+#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/state.h"
@@ -115,6 +116,7 @@ int lfbWrittenPages(void* shadow, WrittenPages* written) {
 }
 
 int readBackToSurface(uint32_t s, const char* caller) {
+    tbufferResolveForRead(s);   // in a T-buffer frame, the frame being drawn as the swap would present it
     RECT source;
     source.left = gOffsetX;
     source.top = gOffsetY;

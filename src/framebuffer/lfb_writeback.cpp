@@ -10,6 +10,7 @@
 #include "device/present.h"
 #include "device/probes.h"
 #include "framebuffer/depth.h"
+#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "framebuffer/pass_state.h"
 #include "glide_exports.h"
@@ -162,7 +163,7 @@ void unlockOverlay() {
 void drawLfbOverlay(uint32_t s, uint8_t pixelPipeline, int depthWrite, const RECT* band) {
     PassState pass;
     passBegin(&pass);
-    passRenderTarget(&pass, gBufferSurfaces[s & 1]);
+    passColorBufferTargets(&pass, s);
     passRenderState(&pass, D3DRS_ALPHATESTENABLE, TRUE);
     passRenderState(&pass, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     passRenderState(&pass, D3DRS_ALPHAREF, 0);

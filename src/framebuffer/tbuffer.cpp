@@ -162,16 +162,16 @@ static void buildResolveQuad(DeviceVertex quad[6]) {
 }
 
 // Adds the four sub-buffers, each weighted 64/255, into the cleared accumulation target. It
-// draws inside the scene its caller has open: the swap resolves before it ends its scene.
+// draws inside the scene its caller has open: the swap resolves before it ends its scene. The
+// targets bound and their write enables come back as they were.
 static void accumulateSubBuffers() {
     PassState pass;
     passBegin(&pass);
     passRenderTarget(&pass, gTBufferAccumTarget);
     for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
-        gDevice->SetRenderTarget(i, NULL);
+        passExtraRenderTarget(&pass, i, NULL);
     }
-    gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    gColorWriteMask = 0xF;
+    passRenderState(&pass, D3DRS_COLORWRITEENABLE, 0xF);
     gDevice->Clear(0, NULL, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
 
     static const struct {
@@ -218,12 +218,17 @@ static void accumulateSubBuffers() {
     rebindHostTextures();
 }
 
-static void resolveTBuffer() {
+// The blend of the sub-buffers replaces the whole back colour buffer.
+static void resolveIntoBackBuffer() {
     accumulateSubBuffers();
     IDirect3DSurface9* const back = gBufferSurfaces[gState.backBuffer & 1];
     if (back != NULL) {
         gDevice->StretchRect(gTBufferAccumTarget, NULL, back, NULL, D3DTEXF_NONE);
     }
+}
+
+static void resolveTBuffer() {
+    resolveIntoBackBuffer();
     // The selected sub-buffers start the next frame from the blended image.
     for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
         if ((gTBufferMask >> i & 1u) != 0) {
@@ -233,12 +238,47 @@ static void resolveTBuffer() {
     tbufferBindAll();
 }
 
+int tbufferHoldsSurface(uint32_t s) {
+    return gTBufferActive == 1 && gTBufferTargets[0] != NULL && gTBufferAccumTarget != NULL &&
+           s == (uint32_t)(gState.backBuffer & 1);
+}
+
+void tbufferResolveForRead(uint32_t s) {
+    if (gDevice != NULL && tbufferHoldsSurface(s)) {
+        resolveIntoBackBuffer();
+    }
+}
+
+void passColorBufferTargets(PassState* pass, uint32_t s) {
+    if (tbufferHoldsSurface(s)) {
+        // Where the frame's triangles go: the sub-buffers, under the selection's write enables.
+        passRenderTarget(pass, gTBufferTargets[0]);
+        for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
+            passExtraRenderTarget(pass, i, gTBufferTargets[i]);
+        }
+        return;
+    }
+    passRenderTarget(pass, gBufferSurfaces[s & 1]);
+    if (gTBufferTargets[0] != NULL) {
+        // The sub-buffers stay out of it, and the colour buffer takes the host's colour mask,
+        // not sub-buffer 0's selection.
+        for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
+            passExtraRenderTarget(pass, i, NULL);
+        }
+        if (gTBufferActive == 1) {
+            passRenderState(pass, D3DRS_COLORWRITEENABLE, gState.colorMask[0] == 1 ? 0xFu : 0u);
+        }
+    }
+}
+
 extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
     apiEnter("grTBufferWriteMaskExt()");
     if (gDevice == NULL) {
         apiLeave();
         return;
     }
+    // Back-buffer writes still waiting go where they would have gone at their unlock.
+    flushPendingLfbWrites();
     flushTriangleBatch();
     if (gTBufferTargets[0] == NULL && !createTBuffer()) {
         apiLeave();
@@ -248,6 +288,7 @@ extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
         if (gTBufferActive != 1) {
             gTBufferActive = 1;
             gShaderDirty = 1;   // the shaders write all four outputs from now on
+            gBufferDirty[GR_BUFFER_BACKBUFFER] = 1;   // the back buffer shows the sub-buffers' blend now
         }
         gTBufferMask = mask;
         if (gRenderToTexture != 1 && !subBuffersBound()) {

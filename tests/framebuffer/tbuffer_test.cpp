@@ -311,4 +311,25 @@ TEST_F(TBuffer, ADepthReadBackLeavesTheSubBuffersAlone) {
     }
 }
 
+// A back-buffer read in a T-buffer frame resolves the sub-buffers for itself only: they keep
+// their pixels, stay bound with the selection's write enables, and drawing goes on into them.
+TEST_F(TBuffer, ABackBufferReadLeavesTheFrameAsItWas) {
+    grTBufferWriteMaskExt(0xF);
+    grBufferClear(0x000000, 0, 0);
+    grTBufferWriteMaskExt(0x5);
+    fill(0xFF0000, 0, 0, 40, 40);   // sub-buffers 0 and 2 red there, 1 and 3 black
+    uint16_t pixel = 0;
+    ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 10, 10, 1, 1, 2, &pixel), FXTRUE);
+    EXPECT_EQ(pixel, 0x8000) << "half red, as the swap would show it";
+    const DWORD enables[4] = {0xF, 0, 0xF, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+        EXPECT_EQ(writeEnable(i), enables[i]) << i;
+        EXPECT_EQ(subBufferAt(i, 10, 10), i % 2 == 0 ? 0xFF0000u : 0u) << "sub-buffer " << i;
+    }
+    fill(0x00FF00, 50, 50, 60, 60);
+    EXPECT_EQ(subBufferAt(0, 55, 55), 0x00FF00u);
+    EXPECT_EQ(subBufferAt(1, 55, 55), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,250 @@
+// Frame-buffer access inside a T-buffer frame, through the DLL as a game does: back-buffer
+// writes (region and lock) reach the selected sub-buffers at their own colour, reads before the
+// swap see the frame as the swap will present it, and front-buffer writes stay out of the frame.
+#include "glide_dll.h"
+#include "test_window.h"
+#include <algorithm>
+#include <string.h>
+#include <vector>
+
+namespace {
+
+typedef void(GLIDE_API* OneArgProc)(FxU32);
+typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
+typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
+typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
+typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
+typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
+typedef GrProc(GLIDE_API* GetProcProc)(char*);
+
+const uint32_t kW = 640, kH = 480;
+const uint16_t kGreen = 0x07E0, kBlue = 0x001F;
+
+struct Vertex {
+    float x, y, z, r, g, b;
+};
+
+HWND window() {
+    static HWND w = createTestWindow("ApiTBufferLfbWnd", "tbuffer lfb", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
+    return w;
+}
+
+// A 4 x 4 block of the frame, named by its top-left pixel.
+struct Spot {
+    uint32_t x, y;
+};
+
+class ApiTBufferLfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init = glideProc<VoidProc>("_grGlideInit@0");
+        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
+        close = glideProc<WinCloseProc>("_grSstWinClose@4");
+        layout = glideProc<LayoutProc>("_grVertexLayout@12");
+        draw = glideProc<DrawTriangleProc>("_grDrawTriangle@12");
+        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
+        clearProc = glideProc<ClearProc>("_grBufferClear@12");
+        swap = glideProc<OneArgProc>("_grBufferSwap@4");
+        lock = glideProc<LockProc>("_grLfbLock@24");
+        unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
+        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
+        writeRegion = glideProc<WriteRegionProc>("_grLfbWriteRegion@36");
+        depthMode = glideProc<OneArgProc>("_grDepthBufferMode@4");
+        depthMask = glideProc<OneArgProc>("_grDepthMask@4");
+        depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
+        constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
+        GetProcProc getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
+        ASSERT_TRUE(init && open && close && layout && draw && colorCombine && clearProc && swap && lock && unlock &&
+                    readRegion && writeRegion && depthMode && depthMask && depthFunction && constantDepth && getProc);
+        ASSERT_NE(window(), (HWND)NULL);
+        init();
+        context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+        ASSERT_NE(context, 0u);
+        writeMask = (OneArgProc)getProc((char*)"grTBufferWriteMaskExt");
+        ASSERT_NE(writeMask, nullptr);
+        layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
+        layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
+        layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
+        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
+                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+    }
+    void TearDown() override {
+        if (close != nullptr && context != 0) {
+            close(context);
+        }
+    }
+
+    // Clears the four sub-buffers to a colour, then selects mask.
+    void startFrame(uint32_t background, uint32_t mask) {
+        writeMask(0xF);
+        clearProc(background, 0, 0);
+        writeMask(mask);
+    }
+    void writeBlock(GrBuffer_t buffer, Spot at, uint16_t pixel) {
+        uint16_t block[16];
+        for (uint16_t& p : block) {
+            p = pixel;
+        }
+        ASSERT_TRUE(writeRegion(buffer, at.x, at.y, GR_LFB_SRC_FMT_565, 4, 4, FXFALSE, 8, block));
+    }
+    // A 565 write lock of the back buffer filling the block; the unlock leaves it pending.
+    void lockBlock(Spot at, uint16_t pixel, FxBool pipeline = FXFALSE, uint32_t x1 = 0) {
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, pipeline,
+                         &info));
+        const uint32_t right = x1 != 0 ? x1 : at.x + 4;
+        for (uint32_t y = at.y; y < at.y + 4; ++y) {
+            uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
+            for (uint32_t x = at.x; x < right; ++x) {
+                row[x] = pixel;
+            }
+        }
+        ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
+    }
+    void drawBlock(Spot at, float r, float g, float b) {
+        const float x0 = (float)at.x, y0 = (float)at.y, x1 = x0 + 4, y1 = y0 + 4;
+        Vertex a = {x0, y0, 0, r, g, b}, c = {x1, y0, 0, r, g, b}, d = {x1, y1, 0, r, g, b}, e = {x0, y1, 0, r, g, b};
+        draw(&a, &c, &d);
+        draw(&a, &d, &e);
+    }
+    // The pixel at the middle of a block through a region read.
+    uint16_t regionAt(GrBuffer_t buffer, Spot at) {
+        uint16_t pixel = 0xDEAD;
+        EXPECT_TRUE(readRegion(buffer, at.x + 1, at.y + 1, 1, 1, 2, &pixel));
+        return pixel;
+    }
+    // The pixels at the middle of the blocks through one read lock.
+    std::vector<uint16_t> lockedAt(GrBuffer_t buffer, const std::vector<Spot>& spots) {
+        std::vector<uint16_t> pixels(spots.size(), 0xDEAD);
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        EXPECT_TRUE(lock(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+        if (info.lfbPtr != NULL) {
+            for (size_t i = 0; i < spots.size(); ++i) {
+                pixels[i] = ((const uint16_t*)((const uint8_t*)info.lfbPtr +
+                                               (spots[i].y + 1) * info.strideInBytes))[spots[i].x + 1];
+            }
+        }
+        EXPECT_TRUE(unlock(GR_LFB_READ_ONLY, buffer));
+        return pixels;
+    }
+
+    VoidProc init = nullptr;
+    WinOpenProc open = nullptr;
+    WinCloseProc close = nullptr;
+    LayoutProc layout = nullptr;
+    DrawTriangleProc draw = nullptr;
+    CombineProc colorCombine = nullptr;
+    ClearProc clearProc = nullptr;
+    OneArgProc swap = nullptr, writeMask = nullptr;
+    OneArgProc depthMode = nullptr, depthMask = nullptr, depthFunction = nullptr, constantDepth = nullptr;
+    LockProc lock = nullptr;
+    UnlockProc unlock = nullptr;
+    ReadRegionProc readRegion = nullptr;
+    WriteRegionProc writeRegion = nullptr;
+    GrContext_t context = 0;
+};
+
+// Green written into a frame cleared blue, by a region write, a write lock and, for reference,
+// triangles: with all four sub-buffers selected the frame shows pure green; with two of them
+// the blend of two green and two blue sub-buffers (128 of green and of blue, 565 0x0410).
+// Read before the swap, the back buffer shows the same as the swap then presents; the blue
+// background too, which only the sub-buffers hold.
+TEST_F(ApiTBufferLfb, BackBufferWritesAndReadsFollowTheSelectedSubBuffers) {
+    const struct {
+        uint32_t mask;
+        uint16_t shown;
+    } cases[] = {{0xF, kGreen}, {0x3, 0x0410}, {0x6, 0x0410}};
+    const Spot region = {16, 16}, locked = {48, 16}, drawn = {80, 16}, background = {300, 200};
+    const std::vector<Spot> spots = {region, locked, drawn, background};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask);
+        startFrame(0x0000FF, c.mask);
+        writeBlock(GR_BUFFER_BACKBUFFER, region, kGreen);
+        lockBlock(locked, kGreen);
+        drawBlock(drawn, 0, 255, 0);
+        const uint16_t want[] = {c.shown, c.shown, c.shown, kBlue};
+        for (size_t i = 0; i < spots.size(); ++i) {
+            EXPECT_EQ(regionAt(GR_BUFFER_BACKBUFFER, spots[i]), want[i]) << "region read of spot " << i;
+        }
+        const std::vector<uint16_t> seen = lockedAt(GR_BUFFER_BACKBUFFER, spots);
+        for (size_t i = 0; i < spots.size(); ++i) {
+            EXPECT_EQ(seen[i], want[i]) << "read lock of spot " << i;
+        }
+        // The reads left the sub-buffers as they were: the swap presents the same frame.
+        swap(0);
+        for (size_t i = 0; i < spots.size(); ++i) {
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, spots[i]), want[i]) << "presented spot " << i;
+        }
+    }
+}
+
+// A write locked under one selection and drawn later, after the host selected other
+// sub-buffers, still lands in the sub-buffers selected at its unlock.
+TEST_F(ApiTBufferLfb, APendingWriteGoesWhereItsUnlockSentIt) {
+    writeMask(0x3);
+    clearProc(0x000000, 0, 0);
+    writeMask(0xC);
+    clearProc(0xFFFFFF, 0, 0);   // sub-buffers 0 and 1 black, 2 and 3 white
+    writeMask(0x3);
+    const Spot at = {32, 32};
+    lockBlock(at, kGreen);
+    writeMask(0xC);
+    swap(0);
+    // Green in 0 and 1, white in 2 and 3: red and blue 128, green 255.
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), 0x87F0);
+}
+
+// Front-buffer writes during a T-buffer frame reach the front buffer alone: the frame the swap
+// presents next keeps its own pixels there.
+TEST_F(ApiTBufferLfb, FrontBufferWritesStayOutOfTheFrame) {
+    for (uint32_t mask : {0xFu, 0x2u}) {
+        SCOPED_TRACE(testing::Message() << "mask " << mask);
+        startFrame(0x0000FF, mask);
+        const Spot region = {16, 16}, locked = {48, 16};
+        writeBlock(GR_BUFFER_FRONTBUFFER, region, kGreen);
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                         &info));
+        ((uint16_t*)((uint8_t*)info.lfbPtr + (locked.y + 1) * info.strideInBytes))[locked.x + 1] = kGreen;
+        ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER));
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, region), kGreen);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, locked), kGreen);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, region), kBlue);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, locked), kBlue);
+    }
+}
+
+// The sub-buffers share one depth buffer: depth written through the aux buffer in a T-buffer
+// frame hides a pixel-pipeline colour write where it is nearer, in every sub-buffer alike.
+TEST_F(ApiTBufferLfb, AuxDepthGuardsPipelineWritesInEverySubBuffer) {
+    depthMode(GR_DEPTHBUFFER_ZBUFFER);
+    depthMask(FXTRUE);
+    depthFunction(GR_CMP_ALWAYS);
+    startFrame(0x0000FF, 0xF);
+    GrLfbInfo_t info;
+    memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+    for (uint32_t y = 0; y < kH; ++y) {   // near on the left half, far on the right
+        uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
+        std::fill_n(row, kW / 2, (uint16_t)0x1000);
+        std::fill_n(row + kW / 2, kW / 2, (uint16_t)0xFFFF);
+    }
+    ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
+    depthFunction(GR_CMP_LESS);
+    constantDepth(0x8000);
+    const Spot nearSpot = {kW / 2 - 64, 100}, farSpot = {kW / 2 + 60, 100};
+    lockBlock(nearSpot, kGreen, FXTRUE, farSpot.x + 4);   // one row band across both halves
+    swap(0);
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, nearSpot), kBlue) << "behind the nearer depth";
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, farSpot), kGreen) << "in front of the far depth, in all four";
+}
+
+}  // namespace
