@@ -10,6 +10,7 @@
 #include "device/present.h"
 #include "device/probes.h"
 #include "framebuffer/fb_state.h"
+#include "framebuffer/lfb.h"
 #include "framebuffer/pass_state.h"
 #include "render/depth_blend.h"
 #include "render/draw.h"
@@ -59,7 +60,34 @@ DepthRowLayout auxShadowLayout() {
     layout.height = gGlideHeight;
     layout.bytes = auxPixelBytes();
     layout.scale = auxDepthScale();
+    layout.fromBottom = gLfbShadowRows[2] == 1;
     return layout;
+}
+
+// The shadow row holding buffer row y (counted from the top).
+static uint8_t* auxRow(const DepthRowLayout& shadow, uint32_t y) {
+    return shadow.shadow + (size_t)lfbBufferRow(y, shadow.height, shadow.fromBottom) * shadow.width * shadow.bytes;
+}
+
+void orderAuxShadowRows(int fromBottom) {
+    if (gLfbShadowRows[2] == fromBottom) {
+        return;
+    }
+    gLfbShadowRows[2] = fromBottom;
+    const DepthRowLayout shadow = auxShadowLayout();
+    if (shadow.shadow == NULL) {
+        return;
+    }
+    const size_t rowBytes = (size_t)shadow.width * shadow.bytes;
+    for (uint32_t y = 0; y < shadow.height / 2; ++y) {
+        uint8_t* a = shadow.shadow + (size_t)y * rowBytes;
+        uint8_t* b = shadow.shadow + (size_t)lfbBufferRow(y, shadow.height, 1) * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const uint8_t t = a[i];
+            a[i] = b[i];
+            b[i] = t;
+        }
+    }
 }
 
 static void storeAuxPixels(uint8_t* p, uint32_t value, int bytes, uint32_t count) {
@@ -83,7 +111,7 @@ void convertDepthRows(const DepthRowLayout& shadow, const uint8_t* src, int32_t 
     const uint32_t max = auxMaxValue(shadow.bytes);
     for (uint32_t y = 0; y < shadow.height; ++y) {
         const float* row = (const float*)(src + (intptr_t)y * pitch);
-        uint8_t* out = shadow.shadow + (size_t)y * shadow.width * shadow.bytes;
+        uint8_t* out = auxRow(shadow, y);
         for (uint32_t x = 0; x < shadow.width; x += 4) {
             const uint32_t n = shadow.width - x < 4 ? shadow.width - x : 4;
             storeAuxPixels(out + (size_t)x * shadow.bytes, auxValueOfDepth(row[x], shadow.scale, max), shadow.bytes, n);
@@ -120,7 +148,7 @@ void resampleDepthRows(const DepthRowLayout& shadow, const uint8_t* src, int32_t
             continue;
         }
         const float* row = (const float*)(src + (intptr_t)sy * pitch);
-        uint8_t* out = shadow.shadow + (size_t)gy * shadow.width * shadow.bytes;
+        uint8_t* out = auxRow(shadow, gy);
         for (uint32_t x = 0; x < sw; x += 4) {
             const int64_t sx = (int64_t)offsetX + x;
             const uint32_t gx = (uint32_t)(((uint64_t)x * stepX) >> 16);
@@ -423,7 +451,7 @@ static void appendRunsOf(const Source& source, uint32_t glideWidth, uint32_t gli
 // The aux shadow's 2- or 3-byte pixels.
 struct AuxShadowSource {
     const DepthRowLayout& shadow;
-    const uint8_t* row(uint32_t y) const { return shadow.shadow + (size_t)y * shadow.width * shadow.bytes; }
+    const uint8_t* row(uint32_t y) const { return auxRow(shadow, y); }
     uint32_t valueAt(const uint8_t* row, uint32_t x) const {
         return loadAuxPixel(row + (size_t)x * shadow.bytes, shadow.bytes);
     }

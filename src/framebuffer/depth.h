@@ -8,10 +8,12 @@
 // after a close or a device reset). Its level 0 is then gBufferSurfaces[2].
 extern IDirect3DTexture9* gDepthTexture;
 
-// Fills gLfbShadow[2] from the depth buffer (16-bit, or 24-bit in 24-bit depth mode) and clears
-// gBufferDirty[2]. Returns 1 on success, 0 when the lock must fail (the shadow is left as it was).
+// Fills gLfbShadow[2] from the depth buffer (16-bit, or 24-bit in 24-bit depth mode), in the
+// shadow's row order, and clears gBufferDirty[2]. Returns 1 on success, 0 when the lock must
+// fail (the shadow is left as it was).
 int readBackDepthBuffer();
-// Draws the aux shadow's depth values into the depth buffer as one-pixel-high depth-only runs.
+// Draws the aux shadow's depth values into the depth buffer as one-pixel-high depth-only runs,
+// its rows taken in the shadow's row order.
 void writeDepthRuns();
 
 // The size in bytes of an aux shadow pixel: 3 in 24-bit depth mode, else 2.
@@ -27,15 +29,19 @@ uint32_t auxValueOfDepth(float depth, double scale, uint32_t max);
 int depthFormatHasStencil(D3DFORMAT format);
 
 // An aux shadow as the conversions see it: Glide-size rows of 2- or 3-byte pixels, top row
-// first, and the scale of its values.
+// first unless fromBottom is set, and the scale of its values.
 struct DepthRowLayout {
     uint8_t* shadow;
     uint32_t width, height;
     int bytes;
     double scale;
+    int fromBottom = 0;
 };
-// gLfbShadow[2] in the current depth mode.
+// gLfbShadow[2] in the current depth mode and row order (gLfbShadowRows[2]).
 DepthRowLayout auxShadowLayout();
+// Puts the aux shadow's rows in the order of a lock (fromBottom as lfbRowsFromBottom gives),
+// flipping the values it holds when they are in the other order.
+void orderAuxShadowRows(int fromBottom);
 // Glide-size rows of floats (pitch bytes apart) into the shadow: one value per 4 pixels of a
 // row, stored in all of them.
 void convertDepthRows(const DepthRowLayout& shadow, const uint8_t* src, int32_t pitch);

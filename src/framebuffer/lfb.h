@@ -2,6 +2,7 @@
 // read-back of a colour buffer, the conversion of written shadow pixels into the overlay
 // texture and the overlay pass that draws them, shared by the locks and the region calls.
 #pragma once
+#include "glide3x.h"
 #include <d3d9.h>
 #include <stdint.h>
 
@@ -18,6 +19,23 @@ extern int32_t gLfbReadAgain;       // 1: the next colour read lock reads back e
 // The colour surface index whose pixels gReadbackSurface holds, -1 when none (set to -1 whenever
 // the read-back surface is made again).
 extern int32_t gReadbackHolds;
+
+// The rows of a lock. Row 0 of a lower-left lock is the bottom row of the buffer, of every other
+// origin (ANY included) the top row; colour reads, colour writes and depth through the aux
+// buffer all count rows so. Region calls always count from the top.
+inline int lfbRowsFromBottom(uint32_t origin) {
+    return origin == GR_ORIGIN_LOWER_LEFT;
+}
+// The buffer row, counted from the top, that row `row` of a shadow stands for, in a buffer of
+// `height` rows; the same call maps a buffer row back to its shadow row.
+inline uint32_t lfbBufferRow(uint32_t row, uint32_t height, int fromBottom) {
+    return fromBottom ? height - 1 - row : row;
+}
+// The row order of the picture each shadow holds, by surface index: 0 top first, 1 bottom first
+// (lfbRowsFromBottom), -1 a colour shadow holding nothing but the key. A lock that counts rows
+// the other way never sees or draws that picture in the wrong order: a colour read lock reads
+// the buffer back, a colour write lock keys the whole shadow, an aux lock flips the rows.
+extern int32_t gLfbShadowRows[3];
 
 // The write-back's constants and pixel order (grLfbConstantAlpha, grLfbConstantDepth,
 // grLfbWriteColorFormat).

@@ -24,6 +24,7 @@ int32_t gLfbAutoUnlocking;
 int32_t gLfbSkipRekey;
 int32_t gLfbReadAgain;
 int32_t gReadbackHolds = -1;
+int32_t gLfbShadowRows[3] = {-1, -1, 0};
 uint8_t gLfbConstantAlpha = 0xFF;
 uint16_t gLfbConstantDepth = 0xFFFF;
 uint32_t gLfbWriteColorFormat;
@@ -41,6 +42,8 @@ void resetLfbState() {
     gLfbSkipRekey = 0;
     gLfbReadAgain = 0;
     gReadbackHolds = -1;
+    gLfbShadowRows[0] = gLfbShadowRows[1] = -1;   // the open fills the colour shadows with the key
+    gLfbShadowRows[2] = 0;
     gLfbConstantAlpha = 0xFF;
     gLfbConstantDepth = 0xFFFF;
     gLfbWriteColorFormat = 0;
@@ -139,9 +142,10 @@ int readBackToSurface(uint32_t s, const char* caller) {
     return 1;
 }
 
-// Copies gReadbackSurface into a colour shadow: 16-bit pixels as they are, 32-bit pixels as they
-// are into a 32-bit shadow, else truncated to 565. Returns 0 when the surface cannot be locked.
-static int copyReadbackToShadow(uint32_t s) {
+// Copies gReadbackSurface into a colour shadow in a lock's row order: 16-bit pixels as they are,
+// 32-bit pixels as they are into a 32-bit shadow, else truncated to 565. Returns 0 when the
+// surface cannot be locked.
+static int copyReadbackToShadow(uint32_t s, int fromBottom) {
     D3DSURFACE_DESC desc;
     D3DLOCKED_RECT locked;
     if (FAILED(gReadbackSurface->GetDesc(&desc)) || desc.Width < gGlideWidth || desc.Height < gGlideHeight ||
@@ -154,17 +158,17 @@ static int copyReadbackToShadow(uint32_t s) {
     if (desc.Format == D3DFMT_R5G6B5) {
         uint16_t* to = (uint16_t*)gLfbShadow[s];
         for (uint32_t y = 0; y < h; ++y) {
-            memcpy(to + (size_t)y * w, from + (size_t)y * locked.Pitch, (size_t)w * 2);
+            memcpy(to + (size_t)y * w, from + (size_t)lfbBufferRow(y, h, fromBottom) * locked.Pitch, (size_t)w * 2);
         }
     } else if (gLfb32Bit == 1) {
         uint32_t* to = (uint32_t*)gLfbShadow[s];
         for (uint32_t y = 0; y < h; ++y) {
-            memcpy(to + (size_t)y * w, from + (size_t)y * locked.Pitch, (size_t)w * 4);
+            memcpy(to + (size_t)y * w, from + (size_t)lfbBufferRow(y, h, fromBottom) * locked.Pitch, (size_t)w * 4);
         }
     } else {
         uint16_t* to = (uint16_t*)gLfbShadow[s];
         for (uint32_t y = 0; y < h; ++y) {
-            const uint32_t* row = (const uint32_t*)(from + (size_t)y * locked.Pitch);
+            const uint32_t* row = (const uint32_t*)(from + (size_t)lfbBufferRow(y, h, fromBottom) * locked.Pitch);
             uint16_t* out = to + (size_t)y * w;
             for (uint32_t x = 0; x < w; ++x) {
                 out[x] = rgb565FromArgb(row[x]);
@@ -172,13 +176,14 @@ static int copyReadbackToShadow(uint32_t s) {
         }
     }
     gReadbackSurface->UnlockRect();
+    gLfbShadowRows[s] = fromBottom;
     return 1;
 }
 
-// Refreshes colour shadow s from its render target for a read lock of buffer. The dirty flags
-// are cleared only once the pixels are in the shadow.
-static int readBackColorBuffer(uint32_t s, uint32_t buffer) {
-    if (!readBackToSurface(s, "grLfbLock()") || !copyReadbackToShadow(s)) {
+// Refreshes colour shadow s from its render target for a read lock of buffer, in the lock's row
+// order. The dirty flags are cleared only once the pixels are in the shadow.
+static int readBackColorBuffer(uint32_t s, uint32_t buffer, int fromBottom) {
+    if (!readBackToSurface(s, "grLfbLock()") || !copyReadbackToShadow(s, fromBottom)) {
         return 0;
     }
     gBufferDirty[buffer] = 0;
@@ -210,6 +215,18 @@ static int rekeyShadow(uint32_t s) {
     }
     gResetWriteWatch(gLfbShadow[s], shadowBytes());
     return 1;
+}
+
+// Writes the key over the whole of colour shadow s and re-arms tracking: no pixel of a picture
+// is left to be drawn back by a write lock that counts its rows the other way.
+static void keyWholeShadow(uint32_t s) {
+    uint16_t* p = (uint16_t*)gLfbShadow[s];
+    const size_t count = shadowBytes() / 2;
+    for (size_t i = 0; i < count; ++i) {
+        p[i] = LFB_UNTOUCHED_KEY;
+    }
+    gResetWriteWatch(gLfbShadow[s], shadowBytes());
+    gLfbShadowRows[s] = -1;
 }
 
 static int isReadType(int32_t type) {
@@ -259,6 +276,7 @@ extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWri
     }
     info->writeMode = (FxI32)mode;
     info->origin = (FxI32)resolvedOrigin;
+    const int fromBottom = lfbRowsFromBottom(resolvedOrigin);
 
     if (gLfbLocked == 0) {
         gLfbLastLockType = (uint32_t)type;
@@ -267,8 +285,9 @@ extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWri
     if (b != GR_BUFFER_AUXBUFFER && isReadType(type)) {
         // Writes still waiting are drawn first, so the read sees them and none is dropped.
         drawPendingLfbWrites();
-        if (gBufferDirty[b] == 1 || gLfbReadAgain == 1) {
-            if (!readBackColorBuffer(s, b)) {
+        // A shadow holding the picture in the other row order (or none) is refilled too.
+        if (gBufferDirty[b] == 1 || gLfbReadAgain == 1 || gLfbShadowRows[s] != fromBottom) {
+            if (!readBackColorBuffer(s, b, fromBottom)) {
                 return lockFails();
             }
         } else {
@@ -282,12 +301,16 @@ extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWri
         }
         if (gAppFlags[1] == 1) {
             drawPendingLfbWrites();
-            if (!readBackToSurface(s, "grLfbLock()") || !copyReadbackToShadow(s)) {
+            if (!readBackToSurface(s, "grLfbLock()") || !copyReadbackToShadow(s, fromBottom)) {
                 return lockFails();
             }
             gResetWriteWatch(gLfbShadow[s], shadowBytes());
-        } else if (gLfbLocked == 0 && gLfbWritesPending == 0 && gLfbSkipRekey == 0) {
-            if (!rekeyShadow(s)) {
+        } else if (gLfbLocked == 0 && gLfbWritesPending == 0) {
+            // A picture left in the other row order would be drawn back mirrored wherever the
+            // host writes into its pages.
+            if (gLfbShadowRows[s] != -1 && gLfbShadowRows[s] != fromBottom) {
+                keyWholeShadow(s);
+            } else if (gLfbSkipRekey == 0 && !rekeyShadow(s)) {
                 return lockFails();
             }
         }
@@ -295,6 +318,9 @@ extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWri
         gState.lfbOrigin = resolvedOrigin;
     } else if (b == GR_BUFFER_AUXBUFFER) {
         drawPendingLfbWrites();
+        if (isReadType(type) || isWriteType(type)) {
+            orderAuxShadowRows(fromBottom);   // a read-back fills it in this order as well
+        }
         if (isReadType(type) && gBufferDirty[2] == 1 && !readBackDepthBuffer()) {
             return lockFails();
         }

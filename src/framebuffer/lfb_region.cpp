@@ -1,6 +1,7 @@
 // grLfbReadRegion and grLfbWriteRegion: a rectangle copied between host memory and a colour
 // buffer without a lock, through the read-back surface for reads and the overlay texture for
-// writes. Rectangles reaching outside the Glide buffer are clipped to it.
+// writes. Rectangles reaching outside the Glide buffer are clipped to it; an empty one inside it
+// copies nothing and succeeds.
 #include "framebuffer/lfb.h"
 #include "device/api.h"
 #include "device/batch.h"
@@ -15,7 +16,7 @@
 #include <string.h>
 
 int clipLfbRegion(uint32_t x, uint32_t y, uint32_t* width, uint32_t* height) {
-    if (x >= gGlideWidth || y >= gGlideHeight || *width == 0 || *height == 0) {
+    if (x >= gGlideWidth || y >= gGlideHeight) {
         return 0;
     }
     if (*width > gGlideWidth - x) {
@@ -29,8 +30,13 @@ int clipLfbRegion(uint32_t x, uint32_t y, uint32_t* width, uint32_t* height) {
 
 // The bytes a host's rows span: rows lines of rowBytes each, stride bytes apart (negative
 // walks upwards). Returns 0 when the span does not fit the address space; else *start is the
-// lowest byte's offset from the first row.
+// lowest byte's offset from the first row. An empty rectangle spans no bytes.
 static int rowSpan(int64_t stride, uint32_t rows, uint32_t rowBytes, int64_t* start, uint64_t* bytes) {
+    if (rows == 0 || rowBytes == 0) {
+        *start = 0;
+        *bytes = 0;
+        return 1;
+    }
     const int64_t last = stride * (int64_t)(rows - 1);
     *start = last < 0 ? last : 0;
     const int64_t high = (last > 0 ? last : 0) + (int64_t)rowBytes;
@@ -38,9 +44,15 @@ static int rowSpan(int64_t stride, uint32_t rows, uint32_t rowBytes, int64_t* st
     return *bytes <= 0x7FFFFFFFull && *start >= -0x7FFFFFFFll;
 }
 
+// 1 when the host's bytes can be read (or written). A span of no bytes still asks for the one
+// at base: an empty rectangle touches nothing, but a pointer nothing could be copied through is
+// refused all the same.
 static int hostRangeOk(void* base, int64_t start, uint64_t bytes, int writable) {
     if (base == NULL) {
         return 0;
+    }
+    if (bytes == 0) {
+        bytes = 1;
     }
     const uintptr_t first = (uintptr_t)base + (uintptr_t)(intptr_t)start;
     if ((start < 0 && first > (uintptr_t)base) || first + (uintptr_t)bytes < first) {

@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 // Clips a rectangle to the Glide buffer (x and y stay, width and height shrink). Returns 0 for
-// an empty rectangle or one wholly outside.
+// a rectangle wholly outside; an empty one whose corner lies inside stays empty and gives 1.
 int clipLfbRegion(uint32_t x, uint32_t y, uint32_t* width, uint32_t* height);
 // Copies width x height pixels from (x, y) of a locked read-back surface (R5G6B5, or A8R8G8B8
 // truncated to 565) into host rows dstStride bytes apart.

@@ -256,9 +256,12 @@ static int writeBackColorBuffer(uint32_t buffer) {
     if (end > pixels) {
         end = pixels;
     }
-    const int flip = gState.lfbOrigin == GR_ORIGIN_LOWER_LEFT;
+    // The shadow rows rowLo to rowHi - 1 hold the written pixels; top and bottom bound the
+    // buffer rows they stand for.
+    const int fromBottom = lfbRowsFromBottom(gState.lfbOrigin);
     const uint32_t rowLo = (uint32_t)(first / w), rowHi = (uint32_t)((end - 1) / w + 1);
-    const uint32_t top = flip ? h - rowHi : rowLo, bottom = flip ? h - rowLo : rowHi;
+    const uint32_t rowA = lfbBufferRow(rowLo, h, fromBottom), rowB = lfbBufferRow(rowHi - 1, h, fromBottom);
+    const uint32_t top = rowA < rowB ? rowA : rowB, bottom = (rowA < rowB ? rowB : rowA) + 1;
 
     int32_t pitch = 0;
     uint8_t* rows = lockOverlayRows(top, bottom, &pitch, "grLfbUnlock() lockbuffer invalidcall");
@@ -278,7 +281,7 @@ static int writeBackColorBuffer(uint32_t buffer) {
             const uint32_t row = (uint32_t)(p / w), column = (uint32_t)(p % w);
             const uint64_t left = pageEnd - p;
             const uint32_t n = left < w - column ? (uint32_t)left : w - column;
-            const uint32_t texRow = flip ? h - 1 - row : row;
+            const uint32_t texRow = lfbBufferRow(row, h, fromBottom);
             uint32_t* dst = (uint32_t*)(rows + (size_t)(texRow - top) * pitch) + column;
             uint32_t firstWritten = 0;
             const uint32_t endWritten = convertLfbPixels(&rules, shadow + p * bpp, bpp, n, dst, &firstWritten);

@@ -1,9 +1,11 @@
 // Depth through the aux buffer and the extended clear, driven through the DLL's exports as a
 // game does: aux read locks see drawn depth (after the first, which sees an empty buffer), aux
-// write locks put depth where later triangles test against it, grBufferClearExt clears depth.
+// write locks put depth where later triangles test against it, grBufferClearExt clears depth;
+// lower-left aux locks count rows from the bottom as colour locks do.
 #include "glide_dll.h"
 #include "test_window.h"
 #include <string.h>
+#include <vector>
 
 namespace {
 
@@ -42,8 +44,10 @@ protected:
         lock = glideProc<LockProc>("_grLfbLock@24");
         unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
         getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
+        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
+        constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
         ASSERT_TRUE(init && open && close && layout && draw && depthMode && depthMask && depthFunction &&
-                    colorCombine && clear && lock && unlock && getProc);
+                    colorCombine && clear && lock && unlock && getProc && readRegion && constantDepth);
         ASSERT_NE(window(), (HWND)NULL);
         init();
         context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
@@ -62,17 +66,18 @@ protected:
             close(context);
         }
     }
-    void drawRect(float x0, float x1, float z, float r, float g, float b) {
-        Vertex a = {x0, 0, z, r, g, b, 255}, c = {x1, 0, z, r, g, b, 255};
-        Vertex d = {x1, (float)kH, z, r, g, b, 255}, e = {x0, (float)kH, z, r, g, b, 255};
+    // The columns [x0, x1) of the screen rows [y0, y1), counted from the top.
+    void drawRect(float x0, float x1, float z, float r, float g, float b, float y0 = 0, float y1 = (float)kH) {
+        Vertex a = {x0, y0, z, r, g, b, 255}, c = {x1, y0, z, r, g, b, 255};
+        Vertex d = {x1, y1, z, r, g, b, 255}, e = {x0, y1, z, r, g, b, 255};
         draw(&a, &c, &d);
         draw(&a, &d, &e);
     }
     // Reads the aux buffer through a read lock; false when the lock fails.
-    bool readAux(GrLfbInfo_t* info) {
+    bool readAux(GrLfbInfo_t* info, GrOriginLocation_t origin = GR_ORIGIN_UPPER_LEFT) {
         memset(info, 0, sizeof(*info));
         info->size = sizeof(*info);
-        if (!lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_UPPER_LEFT, FXFALSE, info)) {
+        if (!lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, origin, FXFALSE, info)) {
             return false;
         }
         return unlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER) == FXTRUE && info->lfbPtr != NULL;
@@ -94,10 +99,11 @@ protected:
     static uint16_t at(const GrLfbInfo_t& info, uint32_t x, uint32_t y) {
         return ((const uint16_t*)((const uint8_t*)info.lfbPtr + y * info.strideInBytes))[x];
     }
-    // The number of pixels of the columns whose value lies outside [lo, hi].
-    static int countOutside(const GrLfbInfo_t& info, uint32_t x0, uint32_t x1, uint16_t lo, uint16_t hi) {
+    // The number of pixels of the columns (of the rows [y0, y1)) whose value lies outside [lo, hi].
+    static int countOutside(const GrLfbInfo_t& info, uint32_t x0, uint32_t x1, uint16_t lo, uint16_t hi,
+                            uint32_t y0 = 0, uint32_t y1 = kH) {
         int wrong = 0;
-        for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t y = y0; y < y1; ++y) {
             for (uint32_t x = x0; x < x1; ++x) {
                 const uint16_t v = at(info, x, y);
                 wrong += v < lo || v > hi;
@@ -117,6 +123,8 @@ protected:
     LockProc lock = nullptr;
     UnlockProc unlock = nullptr;
     GetProcProc getProc = nullptr;
+    ReadRegionProc readRegion = nullptr;
+    OneArgProc constantDepth = nullptr;
     GrContext_t context = 0;
 };
 
@@ -173,6 +181,86 @@ TEST_F(ApiDepth, NearDepthWrittenOnTheLeftHidesAFarTriangleThere) {
     ASSERT_TRUE(readAux(&info));
     EXPECT_EQ(countOutside(info, 0, kW / 2, 0x1000, 0x1000), 0);
     EXPECT_EQ(countOutside(info, kW / 2, kW, 0x7FFF, 0x8001), 0);
+}
+
+TEST_F(ApiDepth, LowerLeftAuxReadsCountRowsFromTheBottom) {
+    const uint32_t n = 100;
+    ASSERT_TRUE(switchDepthBuffer());
+    clear(0, 0, 0xFFFF);
+    drawRect(0, kW, 32768.0f, 255, 0, 0, 0, (float)n);   // the top n rows of the screen
+    GrLfbInfo_t info;
+    ASSERT_TRUE(readAux(&info, GR_ORIGIN_LOWER_LEFT));
+    EXPECT_EQ(info.origin, GR_ORIGIN_LOWER_LEFT);
+    EXPECT_EQ(countOutside(info, 0, kW, 0x7FFF, 0x8001, kH - n, kH), 0);
+    EXPECT_EQ(countOutside(info, 0, kW, 0xFFFF, 0xFFFF, 0, kH - n), 0);
+    // The same depth from the shadow of the clean buffer, upper-left.
+    ASSERT_TRUE(readAux(&info, GR_ORIGIN_UPPER_LEFT));
+    EXPECT_EQ(countOutside(info, 0, kW, 0x7FFF, 0x8001, 0, n), 0);
+    EXPECT_EQ(countOutside(info, 0, kW, 0xFFFF, 0xFFFF, n, kH), 0);
+    // A lower-left write lock over that shadow writes the depth back where it was.
+    memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    ASSERT_TRUE(
+        lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+    ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
+    markDepthChanged();
+    ASSERT_TRUE(readAux(&info, GR_ORIGIN_UPPER_LEFT));
+    EXPECT_EQ(countOutside(info, 0, kW, 0x7FFF, 0x8001, 0, n), 0);
+    EXPECT_EQ(countOutside(info, 0, kW, 0xFFFF, 0xFFFF, n, kH), 0);
+}
+
+TEST_F(ApiDepth, LowerLeftAuxDepthLinesUpWithColourDrawnAtTheSamePlace) {
+    const uint32_t n = 100;
+    ASSERT_TRUE(switchDepthBuffer());
+    clear(0x000040, 0, 0);
+    // Near depth in the lower-left lock's last n rows: the top n rows of the screen.
+    GrLfbInfo_t info;
+    memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    ASSERT_TRUE(
+        lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+    for (uint32_t y = 0; y < kH; ++y) {
+        uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
+        for (uint32_t x = 0; x < kW; ++x) {
+            row[x] = y >= kH - n ? 0x1000 : 0xFFFF;
+        }
+    }
+    ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
+    depthFunction(GR_CMP_LESS);
+    drawRect(0, kW, 32768.0f, 255, 0, 0);   // passes only where the depth is far
+    // Then green through a lower-left colour lock over its last 2n rows, through the pixel
+    // pipeline at a depth between the two: drawn only where the triangle was.
+    constantDepth(0x4000);
+    memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    ASSERT_TRUE(
+        lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_LOWER_LEFT, FXTRUE, &info));
+    for (uint32_t y = kH - 2 * n; y < kH; ++y) {
+        uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
+        for (uint32_t x = 0; x < kW; ++x) {
+            row[x] = 0x07E0;
+        }
+    }
+    ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER));
+
+    // The region read counts rows from the top.
+    std::vector<uint16_t> p((size_t)kW * kH, 0x1234);
+    ASSERT_EQ(readRegion(GR_BUFFER_BACKBUFFER, 0, 0, kW, kH, kW * 2, p.data()), FXTRUE);
+    int wrong = 0;
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            wrong += p[(size_t)y * kW + x] != (y < n ? 0x0008 : 0xF800);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "the triangle against the depth";
+    ASSERT_EQ(readRegion(GR_BUFFER_FRONTBUFFER, 0, 0, kW, kH, kW * 2, p.data()), FXTRUE);
+    wrong = 0;
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            wrong += p[(size_t)y * kW + x] != (y >= n && y < 2 * n ? 0x07E0 : 0);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "the colour lock against the depth";
 }
 
 TEST_F(ApiDepth, ExtendedClearFromGetProcAddressClearsDepth) {

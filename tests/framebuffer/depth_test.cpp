@@ -149,6 +149,30 @@ TEST(AuxDepthConversion, ResamplingSkipsWhatLiesOutsideTheSurface) {
     EXPECT_TRUE(shadow.guardIntact());
 }
 
+TEST(AuxDepthConversion, ABottomFirstShadowTakesTheTopRowLast) {
+    // Both conversions, 4 x 3 Glide pixels from a 4 x 3 source whose rows hold 1/8, 2/8, 3/8.
+    float src[3][4];
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            src[y][x] = (float)(y + 1) / 8.0f;
+        }
+    }
+    for (int resample : {0, 1}) {
+        GuardedShadow shadow(4, 3, 2, 65536.0);
+        shadow.layout.fromBottom = 1;
+        if (resample) {
+            resampleDepthRows(shadow.layout, (const uint8_t*)src, sizeof(src[0]), 4, 3, 0, 0, 4, 3);
+        } else {
+            convertDepthRows(shadow.layout, (const uint8_t*)src, sizeof(src[0]));
+        }
+        for (uint32_t y = 0; y < 3; ++y) {
+            EXPECT_EQ(shadow.at(0, y), (3 - y) * 0x2000u) << resample << ": shadow row " << y;
+            EXPECT_EQ(shadow.at(3, y), (3 - y) * 0x2000u) << resample << ": shadow row " << y;
+        }
+        EXPECT_TRUE(shadow.guardIntact());
+    }
+}
+
 // ---- Runs ----------------------------------------------------------------------------------------
 
 // Runs appended from a small shadow at a given output scale, without a device.

@@ -1,8 +1,11 @@
 // The frame-buffer exports through the DLL as a game might misuse them: before the open, after
 // the close, with bad info, source and destination pointers. Each gives the quiet answer and
-// the library still locks and reads afterwards.
+// the library still locks and reads afterwards. Also, on an open device: the rows of lower-left
+// locks, and region calls with an empty rectangle.
 #include "glide_dll.h"
 #include "test_window.h"
+#include <string.h>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,192 @@ TEST(ApiLfb, MisusedCallsGiveTheQuietAnswer) {
     EXPECT_EQ(readRegion(GR_BUFFER_FRONTBUFFER, 0, 0, 1, 1, 2, pixels), FXFALSE);
     EXPECT_EQ(writeRegion(GR_BUFFER_FRONTBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 1, 1, FXFALSE, 2, pixels), FXFALSE);
     EXPECT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER), FXFALSE);
+}
+
+const uint32_t kW = 640, kH = 480;
+const uint16_t kRed565 = 0xF800, kGreen565 = 0x07E0, kBlue565 = 0x001F, kWhite565 = 0xFFFF;
+
+typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
+typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
+
+HWND deviceWindow() {
+    static HWND w = createTestWindow("ApiLfbDeviceWnd", "lfb device", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
+    return w;
+}
+
+// A 640 x 480 device opened upper-left, cleared black, drawing iterated colour.
+class ApiLfbDevice : public ::testing::Test {
+protected:
+    struct Vertex {
+        float x, y, r, g, b;
+    };
+    void SetUp() override {
+        init = glideProc<VoidProc>("_grGlideInit@0");
+        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
+        close = glideProc<WinCloseProc>("_grSstWinClose@4");
+        layout = glideProc<LayoutProc>("_grVertexLayout@12");
+        draw = glideProc<DrawTriangleProc>("_grDrawTriangle@12");
+        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
+        clear = glideProc<ClearProc>("_grBufferClear@12");
+        lockFb = glideProc<LockProc>("_grLfbLock@24");
+        unlockFb = glideProc<UnlockProc>("_grLfbUnlock@8");
+        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
+        writeRegion = glideProc<WriteRegionProc>("_grLfbWriteRegion@36");
+        ASSERT_TRUE(init && open && close && layout && draw && colorCombine && clear && lockFb && unlockFb &&
+                    readRegion && writeRegion);
+        ASSERT_NE(deviceWindow(), (HWND)NULL);
+        init();
+        context =
+            open((FxU32)(uintptr_t)deviceWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+        ASSERT_NE(context, 0u);
+        layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
+        layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
+        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
+                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        clear(0, 0, 0xFFFF);
+    }
+    void TearDown() override {
+        if (close != nullptr && context != 0) {
+            close(context);
+        }
+    }
+    GrLfbInfo_t lock(GrLock_t type, GrBuffer_t buffer, GrOriginLocation_t origin) {
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        EXPECT_EQ(lockFb(type, buffer, GR_LFBWRITEMODE_565, origin, FXFALSE, &info), FXTRUE);
+        return info;
+    }
+    static uint16_t& pixel(const GrLfbInfo_t& info, uint32_t x, uint32_t y) {
+        return *(uint16_t*)((uint8_t*)info.lfbPtr + (size_t)y * info.strideInBytes + x * 2);
+    }
+    // The screen rectangle [x0, x1) x [y0, y1), counted from the top, in one colour.
+    void drawRect(float x0, float y0, float x1, float y1, float r, float g, float b) {
+        Vertex a = {x0, y0, r, g, b}, c = {x1, y0, r, g, b}, d = {x1, y1, r, g, b}, e = {x0, y1, r, g, b};
+        draw(&a, &c, &d);
+        draw(&a, &d, &e);
+    }
+    // A whole colour buffer through the region read, whose rows always run from the top.
+    std::vector<uint16_t> screen(GrBuffer_t buffer) {
+        std::vector<uint16_t> p((size_t)kW * kH, 0x1234);
+        EXPECT_EQ(readRegion(buffer, 0, 0, kW, kH, kW * 2, p.data()), FXTRUE);
+        return p;
+    }
+
+    VoidProc init = nullptr;
+    WinOpenProc open = nullptr;
+    WinCloseProc close = nullptr;
+    LayoutProc layout = nullptr;
+    DrawTriangleProc draw = nullptr;
+    CombineProc colorCombine = nullptr;
+    ClearProc clear = nullptr;
+    LockProc lockFb = nullptr;
+    UnlockProc unlockFb = nullptr;
+    ReadRegionProc readRegion = nullptr;
+    WriteRegionProc writeRegion = nullptr;
+    GrContext_t context = 0;
+};
+
+TEST_F(ApiLfbDevice, LowerLeftLocksCountRowsFromTheBottomForReadsAndWritesAlike) {
+    drawRect(100, 0, 120, 10, 255, 0, 0);   // the top ten rows of the screen
+    // A lock row's pixel under each origin: red where the screen row is in the rectangle.
+    auto redAt = [](uint32_t x, uint32_t screenRow) { return x >= 100 && x < 120 && screenRow < 10; };
+    for (GrOriginLocation_t origin : {GR_ORIGIN_LOWER_LEFT, GR_ORIGIN_UPPER_LEFT, GR_ORIGIN_LOWER_LEFT}) {
+        // Read back first, then from the shadow of the clean buffer in the other row order.
+        const GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, origin);
+        EXPECT_EQ(info.origin, origin);
+        int wrong = 0;
+        for (uint32_t y = 0; y < kH; ++y) {
+            const uint32_t screenRow = origin == GR_ORIGIN_LOWER_LEFT ? kH - 1 - y : y;
+            for (uint32_t x = 90; x < 130; ++x) {
+                wrong += pixel(info, x, y) != (redAt(x, screenRow) ? kRed565 : 0);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "origin " << origin;
+        unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    }
+
+    // Written lower-left, read lower-left at the same coordinates: the same pixels.
+    GrLfbInfo_t info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_LOWER_LEFT);
+    pixel(info, 5, 0) = kGreen565;
+    pixel(info, 6, kH - 1) = kBlue565;
+    pixel(info, 7, 100) = kWhite565;
+    ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_LOWER_LEFT);
+    EXPECT_EQ(pixel(info, 5, 0), kGreen565);
+    EXPECT_EQ(pixel(info, 6, kH - 1), kBlue565);
+    EXPECT_EQ(pixel(info, 7, 100), kWhite565);
+    EXPECT_EQ(pixel(info, 110, kH - 1), kRed565);
+    EXPECT_EQ(pixel(info, 110, 0), 0);
+    unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    // The region read counts from the top, and sees nothing but the three pixels and the rectangle.
+    const std::vector<uint16_t> p = screen(GR_BUFFER_BACKBUFFER);
+    int wrong = 0;
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            uint16_t want = redAt(x, y) ? kRed565 : 0;
+            want = x == 5 && y == kH - 1 ? kGreen565 : x == 6 && y == 0 ? kBlue565 : want;
+            want = x == 7 && y == kH - 101 ? kWhite565 : want;
+            wrong += p[(size_t)y * kW + x] != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // A lower-left write lock after an upper-left read of the clean buffer: only the pixel
+    // written lands, none of the picture the read left in the shadow.
+    info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);
+    EXPECT_EQ(pixel(info, 110, 0), kRed565);
+    unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);   // clean: from the shadow
+    unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_LOWER_LEFT);
+    pixel(info, 111, 1) = kWhite565;
+    ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    const std::vector<uint16_t> after = screen(GR_BUFFER_BACKBUFFER);
+    wrong = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        wrong += after[i] != (i == (size_t)(kH - 2) * kW + 111 ? kWhite565 : p[i]);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ApiLfbDevice, EmptyRegionsSucceedAndTouchNothing) {
+    const uint16_t green[4] = {kGreen565, kGreen565, kGreen565, kGreen565};
+    struct Case {
+        GrBuffer_t buffer;
+        FxU32 width, height;
+    } cases[] = {
+        {GR_BUFFER_BACKBUFFER, 0, 2},  {GR_BUFFER_BACKBUFFER, 2, 0},  {GR_BUFFER_FRONTBUFFER, 0, 2},
+        {GR_BUFFER_FRONTBUFFER, 2, 0}, {GR_BUFFER_BACKBUFFER, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint16_t out[4] = {0x1234, 0x1234, 0x1234, 0x1234};
+        EXPECT_EQ(readRegion(c.buffer, 10, 10, c.width, c.height, 4, out), FXTRUE) << c.buffer << " " << c.width;
+        EXPECT_EQ(out[0], 0x1234);
+        EXPECT_EQ(out[3], 0x1234);
+        EXPECT_EQ(writeRegion(c.buffer, 10, 10, GR_LFB_SRC_FMT_565, c.width, c.height, FXFALSE, 4, (void*)green),
+                  FXTRUE)
+            << c.buffer << " " << c.width;
+        const std::vector<uint16_t> p = screen(c.buffer);
+        int drawn = 0;
+        for (uint16_t v : p) {
+            drawn += v != 0;
+        }
+        EXPECT_EQ(drawn, 0) << c.buffer << " " << c.width << "x" << c.height;
+    }
+    // Outside, or with no memory to read or write, an empty rectangle is still refused.
+    uint16_t out = 0x1234;
+    EXPECT_EQ(readRegion(GR_BUFFER_BACKBUFFER, kW, 0, 0, 2, 4, &out), FXFALSE);
+    EXPECT_EQ(readRegion(GR_BUFFER_BACKBUFFER, 0, kH, 2, 0, 4, &out), FXFALSE);
+    EXPECT_EQ(readRegion(GR_BUFFER_BACKBUFFER, 0, 0, 0, 2, 4, NULL), FXFALSE);
+    EXPECT_EQ(writeRegion(GR_BUFFER_BACKBUFFER, kW, 0, GR_LFB_SRC_FMT_565, 0, 2, FXFALSE, 4, (void*)green), FXFALSE);
+    EXPECT_EQ(writeRegion(GR_BUFFER_FRONTBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 2, 0, FXFALSE, 4, NULL), FXFALSE);
+    EXPECT_EQ(writeRegion(GR_BUFFER_AUXBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 0, 2, FXFALSE, 4, (void*)green), FXFALSE);
+    EXPECT_EQ(out, 0x1234);
+    close(context);
+    context = 0;
+    EXPECT_EQ(readRegion(GR_BUFFER_BACKBUFFER, 0, 0, 0, 2, 4, &out), FXFALSE);
+    EXPECT_EQ(writeRegion(GR_BUFFER_FRONTBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 2, 0, FXFALSE, 4, (void*)green), FXFALSE);
 }
 
 }  // namespace

@@ -159,8 +159,10 @@ TEST(LfbConvert, RectanglesAreClippedToTheGlideBuffer) {
         {640, 0, 1, 1, 0, 0, 0},
         {0, 480, 1, 1, 0, 0, 0},
         {0xFFFFFFFBu, 0, 10, 10, 0, 0, 0},   // a negative x is outside, not clipped from the left
-        {0, 0, 0, 5, 0, 0, 0},
-        {0, 0, 5, 0, 0, 0, 0},
+        // Empty inside the buffer: nothing to copy, but not refused.
+        {0, 0, 0, 5, 1, 0, 5},
+        {639, 479, 5, 0, 1, 1, 0},
+        {640, 0, 0, 5, 0, 0, 0},
     };
     for (const Case& c : cases) {
         uint32_t w = c.w, h = c.h;

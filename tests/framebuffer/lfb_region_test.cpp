@@ -115,11 +115,11 @@ TEST_F(LfbTest, RegionReadsAreClippedAndStayInsideTheHostsBuffer) {
             }
         }
     }
-    // Wholly outside, empty, crossing into the inaccessible page, or NULL: refused, nothing written.
+    // Wholly outside, crossing into the inaccessible page, or NULL: refused, nothing written.
     memset(dst.base, 0xAB, dst.end - dst.base);
     EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 640, 0, 10, 10, stride, dst.base), FXFALSE);
     EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 480, 10, 10, stride, dst.base), FXFALSE);
-    EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 0, 10, stride, dst.base), FXFALSE);
+    EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 640, 0, 0, 10, stride, dst.base), FXFALSE);
     EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 600, 440, 100, 100, stride, at + 2), FXFALSE);
     EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 10, 10, 0xFFFFFFFEu, dst.base), FXFALSE);
     EXPECT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 10, 10, stride, NULL), FXFALSE);
@@ -147,16 +147,48 @@ TEST_F(LfbTest, RegionWritesAreClippedAndReadOnlyTheHostsBuffer) {
     EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 10, 10, FXFALSE, -(int32_t)stride,
                                at + 9 * stride), FXTRUE);
     EXPECT_EQ(buffer(GR_BUFFER_BACKBUFFER).at(9, 9), kGreen);
-    // Reading past the end of the host's buffer, a NULL source, an outside, empty or aux
-    // rectangle: refused, nothing drawn.
+    // Reading past the end of the host's buffer, a NULL source, an outside or aux rectangle:
+    // refused, nothing drawn.
     grBufferClear(0, 0, 0);
     EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 11, 10, FXFALSE, stride, at), FXFALSE);
     EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_8888, 10, 10, FXFALSE, stride, at), FXFALSE);
     EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 10, 10, FXFALSE, stride, NULL), FXFALSE);
     EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 640, 0, GR_LFB_SRC_FMT_565, 10, 10, FXFALSE, stride, at), FXFALSE);
-    EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 10, 0, FXFALSE, stride, at), FXFALSE);
+    EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 0, 480, GR_LFB_SRC_FMT_565, 10, 0, FXFALSE, stride, at), FXFALSE);
     EXPECT_EQ(grLfbWriteRegion(GR_BUFFER_AUXBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 10, 10, FXFALSE, stride, at), FXFALSE);
     EXPECT_EQ(buffer(GR_BUFFER_BACKBUFFER).at(0, 0), 0u);
+}
+
+TEST_F(LfbTest, EmptyRegionsCopyNothingButAWriteStillMarksItsBuffer) {
+    const uint16_t green[4] = {kGreen565, kGreen565, kGreen565, kGreen565};
+    struct Case {
+        GrBuffer_t buffer;
+        uint32_t width, height;
+    } cases[] = {
+        {GR_BUFFER_BACKBUFFER, 0, 2},
+        {GR_BUFFER_BACKBUFFER, 2, 0},
+        {GR_BUFFER_FRONTBUFFER, 0, 2},
+        {GR_BUFFER_FRONTBUFFER, 2, 0},
+    };
+    for (const Case& c : cases) {
+        uint16_t out[4] = {0x1234, 0x1234, 0x1234, 0x1234};
+        gLfbReadAgain = 0;
+        EXPECT_EQ(grLfbReadRegion(c.buffer, 10, 10, c.width, c.height, 4, out), FXTRUE) << c.buffer << c.width;
+        EXPECT_EQ(out[0], 0x1234);
+        EXPECT_EQ(out[3], 0x1234);
+        EXPECT_EQ(gLfbReadAgain, 1);
+        apiEnter("test()");   // keeps the timer from presenting before the flag is seen
+        gFramePending = 0;
+        gBufferDirty[c.buffer] = 0;
+        EXPECT_EQ(grLfbWriteRegion(c.buffer, 10, 10, GR_LFB_SRC_FMT_565, c.width, c.height, FXFALSE, 4, (void*)green),
+                  FXTRUE) << c.buffer << c.width;
+        EXPECT_EQ(gBufferDirty[c.buffer], 1);
+        EXPECT_EQ(gFramePending, c.buffer == GR_BUFFER_FRONTBUFFER ? 1 : 0);
+        apiLeave();
+        Picture p = buffer(c.buffer);
+        EXPECT_EQ(p.at(10, 10), 0u);
+        EXPECT_EQ(p.at(11, 11), 0u);
+    }
 }
 
 TEST_F(LfbTest, TheReadbackSurfaceRemembersWhichBufferItHolds) {
