@@ -116,26 +116,33 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
         apiLeave();
         return;
     }
-    // Triangles sent before a mid-frame clear are drawn before it, not over it.
-    flushTriangleBatch();
     DWORD flags = 0;
     if (gState.depthMask == 1) {
         flags |= D3DCLEAR_ZBUFFER;
     }
-    if (gState.colorMask[0] == 1 && (gTBufferMask & 0xFu) != 0) {   // some sub-buffer selected
+    if (gState.colorMask[0] == 1) {
         flags |= D3DCLEAR_TARGET;
     }
-    if (flags != 0) {
-        const int selected = tbufferBindSelected();   // only the selected sub-buffers are cleared
-        gDevice->Clear(0, NULL, flags, clearColor(color, alpha, gColorFormat),
-                       clearDepth(depth, gState.depthBufferMode), 0);
-        if (selected) {
-            tbufferBindAll();
-        }
-        // A read straight after the clear must see it, not the shadow of the old picture.
-        markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
-    }
+    clearBoundBuffers(flags, clearColor(color, alpha, gColorFormat), clearDepth(depth, gState.depthBufferMode), 0);
     apiLeave();
+}
+
+void clearBoundBuffers(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
+    if ((gTBufferMask & 0xFu) == 0) {
+        flags &= ~(DWORD)D3DCLEAR_TARGET;   // no sub-buffer selected
+    }
+    if (flags == 0) {
+        return;
+    }
+    flushPendingLfbWrites();
+    flushTriangleBatch();
+    const int selected = tbufferBindSelected();
+    gDevice->Clear(0, NULL, flags, colour, z, stencil);
+    if (selected) {
+        tbufferBindAll();
+    }
+    // A read straight after the clear must see it, not the shadow of the old picture.
+    markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
 }
 
 extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {

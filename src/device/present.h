@@ -1,6 +1,7 @@
 // Presentation: the buffer calls (clear, swap, render buffer), the 33 ms timer that presents
 // frames reaching the front buffer without a swap, and the frame pacing against the host's refresh.
 #pragma once
+#include <d3d9.h>
 #include <windows.h>
 #include <stdint.h>
 
@@ -41,3 +42,10 @@ float clearDepth(uint32_t depth, uint32_t depthBufferMode);
 // so the timer presents it), the aux buffer when depth was. Render targets that are neither
 // colour buffer (texture buffers) mark nothing.
 void markRenderBufferChanged(int colour, int depth, int presentFront);
+
+// The one Clear of both clears (grBufferClear, grBufferClearExt), with their D3DCLEAR flags.
+// Everything sent before it is drawn first, so nothing sent before a clear lands on top of it:
+// the pending back-buffer writes, then the triangle batch. In a T-buffer frame only the
+// sub-buffers the mask selects are bound for it, and none takes colour under a mask selecting
+// none. Marks what it cleared changed.
+void clearBoundBuffers(DWORD flags, D3DCOLOR colour, float z, DWORD stencil);

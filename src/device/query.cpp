@@ -7,6 +7,7 @@
 #include "device/device.h"
 #include "device/heap_shim.h"
 #include "device/present.h"
+#include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/state.h"
 #include "util/endian.h"
@@ -292,6 +293,7 @@ extern "C" FxI32 GLIDE_API grQueryResolutions(const GrResolution* resTemplate, G
 
 static void setStencilEnabled(int32_t on) {
     if (gDevice != NULL && gStencilEnabled != on) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);
         flushTriangleBatch();
         gDevice->SetRenderState(D3DRS_STENCILENABLE, on ? TRUE : FALSE);
         gStencilEnabled = on;

@@ -1,8 +1,8 @@
-// grBufferClearExt: one Clear of colour (under the extension colour mask), depth and stencil
-// on the bound targets, after the batched triangles; where 24-bit depth mode is switched on.
+// grBufferClearExt: one Clear of colour (under the extension colour mask), depth and stencil,
+// made as grBufferClear makes its own (what was sent before it drawn first, only the selected
+// T-buffer sub-buffers cleared); where 24-bit depth mode is switched on.
 #include "framebuffer/clear_ext.h"
 #include "device/api.h"
-#include "device/batch.h"
 #include "device/device.h"
 #include "device/present.h"
 #include "framebuffer/depth.h"
@@ -40,13 +40,12 @@ extern "C" void GLIDE_API grBufferClearExt(GrColor_t color, GrAlpha_t alpha, FxU
     apiEnter("grBufferClearExt()");
     if (gDevice != NULL) {
         const float z = bufferClearExtDepth(depth);
+        // In a T-buffer frame target 0's write enable, and gColorWriteMask with it, is sub-buffer
+        // 0's selection rather than the game's mask: the selection decides who takes colour.
+        const uint32_t colourMask = gTBufferActive == 1 && gRenderToTexture != 1 ? 0xFu : gColorWriteMask;
         const DWORD flags =
-            bufferClearExtFlags(gDepthFormat, gBufferSurfaces[2] != NULL, gState.depthMask, gColorWriteMask);
-        if (flags != 0) {
-            flushTriangleBatch();   // triangles sent before the clear are drawn before it, not over it
-            gDevice->Clear(0, NULL, flags, clearColor(color, alpha, gColorFormat), z, stencil & 0xFF);
-            markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
-        }
+            bufferClearExtFlags(gDepthFormat, gBufferSurfaces[2] != NULL, gState.depthMask, colourMask);
+        clearBoundBuffers(flags, clearColor(color, alpha, gColorFormat), z, stencil & 0xFF);
     }
     apiLeave();
 }

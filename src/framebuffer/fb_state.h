@@ -11,3 +11,17 @@ extern uint32_t gTBufferMask;     // sub-buffers selected by the last write mask
 
 // Draws the frame-buffer writes still waiting for the next drawing call.
 void flushPendingLfbWrites();
+
+// Which pending back-buffer writes read a setting when they are drawn.
+enum LfbSettingReaders {
+    LFB_READ_BY_EVERY_WRITE,      // the 8888 byte order and the colour write masks (the frame-buffer constants
+                                  // count here too: a change of them draws whatever the lock)
+    LFB_READ_BY_PIPELINE_WRITES,  // the chroma key, the colour combine's invert and the host's blend, depth
+                                  // and stencil states, read only when the lock went through the pixel pipeline
+};
+// The one rule for back-buffer writes still pending against the settings that follow their
+// unlock: a setter calls this before it changes a setting their drawing reads, and they are drawn
+// first, so they look as they would have had they been drawn at the unlock. (While a lock is
+// held nothing is drawn: that lock's pixels, and those pending with it, take the settings in
+// force at its unlock.)
+void lfbSettingChanging(LfbSettingReaders readers);

@@ -336,6 +336,12 @@ void flushPendingLfbWrites() {
     gLfbAutoUnlocking = autoUnlocking;
 }
 
+void lfbSettingChanging(LfbSettingReaders readers) {
+    if (readers == LFB_READ_BY_EVERY_WRITE || gState.lfbPixelPipeline != 0) {
+        flushPendingLfbWrites();
+    }
+}
+
 extern "C" FxBool GLIDE_API grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
     apiEnter("grLfbUnlock()");
     const uint32_t b = (uint32_t)buffer;
@@ -378,7 +384,7 @@ extern "C" FxBool GLIDE_API grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
 extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
     apiEnter("grLfbConstantAlpha()");
     if ((uint8_t)alpha != gLfbConstantAlpha) {
-        flushPendingLfbWrites();   // drawn with the alpha they were written under
+        lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);   // drawn with the alpha they were written under
         gLfbConstantAlpha = (uint8_t)alpha;
     }
     apiLeave();
@@ -387,7 +393,7 @@ extern "C" void GLIDE_API grLfbConstantAlpha(GrAlpha_t alpha) {
 extern "C" void GLIDE_API grLfbConstantDepth(FxU32 depth) {
     apiEnter("grLfbConstantDepth()");
     if ((uint16_t)depth != gLfbConstantDepth) {
-        flushPendingLfbWrites();
+        lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);
         gLfbConstantDepth = (uint16_t)depth;
     }
     apiLeave();
@@ -395,7 +401,10 @@ extern "C" void GLIDE_API grLfbConstantDepth(FxU32 depth) {
 
 extern "C" void GLIDE_API grLfbWriteColorFormat(GrColorFormat_t colorFormat) {
     apiEnter("grLfbWriteColorFormat()");
-    gLfbWriteColorFormat = colorFormat;
+    if (colorFormat != gLfbWriteColorFormat) {
+        lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);   // 8888 pixels written so far keep their byte order
+        gLfbWriteColorFormat = colorFormat;
+    }
     apiLeave();
 }
 

@@ -278,7 +278,7 @@ extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
         return;
     }
     // Back-buffer writes still waiting go where they would have gone at their unlock.
-    flushPendingLfbWrites();
+    lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);
     flushTriangleBatch();
     if (gTBufferTargets[0] == NULL && !createTBuffer()) {
         apiLeave();

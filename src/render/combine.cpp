@@ -205,7 +205,9 @@ static void setClassicCombine(int alphaUnit, const uint32_t args[5]) {
     int32_t* extActive = alphaUnit ? &gAlphaCombineExtActive : &gColorCombineExtActive;
     char* fragment = alphaUnit ? gFragAlphaCombine : gFragColorCombine;
     const int unchanged = memcmp(args, record, 5 * sizeof(uint32_t)) == 0 && *extActive == 0;
-    if (!setterBegin(SETTER_FLUSH, unchanged)) {
+    // The colour unit's invert also inverts a pixel-pipeline write-back.
+    const int invertChanges = !alphaUnit && args[4] != record[4];
+    if (!setterBegin(invertChanges ? SETTER_FLUSH_LFB : SETTER_FLUSH, unchanged)) {
         return;
     }
     buildCombineFragment(fragment, FRAGMENT_UNIT_CHARS, alphaUnit, args[0], args[1], args[2], args[3], args[4]);

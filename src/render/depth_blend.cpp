@@ -198,7 +198,7 @@ extern "C" void GLIDE_API grAlphaBlendFunctionExt(GrAlphaBlendFnc_t rgbSrc, GrAl
                                                   GrAlphaBlendFnc_t alphaDst, GrAlphaBlendOp_t alphaOp) {
     apiEnter("grAlphaBlendFunctionExt()");
     // No unchanged test: every call sets the whole blend.
-    if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH, 0)) {
+    if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH_LFB, 0)) {
         const uint32_t factors[4] = {rgbSrc, rgbDst, alphaSrc, alphaDst};
         applyBlendEnable(blendEnableFor(factors));
         for (int i = 0; i < 4; ++i) {

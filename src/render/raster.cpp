@@ -105,7 +105,7 @@ extern "C" void GLIDE_API grColorMask(FxBool rgb, FxBool alpha) {
     const uint32_t mask = rgb != 0 ? 0xF : 0;
     const int unchanged = (uint32_t)rgb == gState.colorMask[0] && (uint32_t)alpha == gState.colorMask[1] &&
                           mask == gColorWriteMask;
-    if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH, unchanged)) {
+    if (setterBegin(SETTER_NEEDS_DEVICE | SETTER_FLUSH_LFB_ALL, unchanged)) {
         applyColorWriteMask(mask);
         gState.colorMask[0] = (uint32_t)rgb;
         gState.colorMask[1] = (uint32_t)alpha;
@@ -117,6 +117,7 @@ extern "C" void GLIDE_API grColorMaskExt(FxBool r, FxBool g, FxBool b, FxBool a)
     apiEnter("grColorMaskExt()");
     const uint32_t mask = (r != 0 ? 1u : 0u) | (g != 0 ? 2u : 0u) | (b != 0 ? 4u : 0u) | (a != 0 ? 8u : 0u);
     if (gDevice != NULL && mask != gColorWriteMask) {
+        lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);
         flushTriangleBatch();
         applyColorWriteMask(mask);
     }
@@ -290,6 +291,7 @@ extern "C" void GLIDE_API grFogTable(const GrFog_t* table) {
 extern "C" void GLIDE_API grChromakeyMode(GrChromakeyMode_t mode) {
     apiEnter("grChromakeyMode()");
     if (mode != gState.chromakeyMode || gForceState == 1) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);   // the write-back keys by it
         markTexStateDirty();
         gState.chromakeyMode = mode;
     }
@@ -299,6 +301,9 @@ extern "C" void GLIDE_API grChromakeyMode(GrChromakeyMode_t mode) {
 extern "C" void GLIDE_API grChromakeyValue(GrColor_t value) {
     apiEnter("grChromakeyValue()");
     const ColorBytes c = splitGlideColor(value, gColorFormat);
+    if (c.r != gState.chromakeyBytes[0] || c.g != gState.chromakeyBytes[1] || c.b != gState.chromakeyBytes[2]) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);   // the write-back keys by it
+    }
     markTexStateDirty();
     gState.chromakeyValue = value;
     gState.chromakeyBytes[0] = c.r;
@@ -364,6 +369,7 @@ extern "C" void GLIDE_API grStencilFuncExt(GrCmpFnc_t function, GrStencil_t ref,
     apiEnter("grStencilFuncExt()");
     const uint8_t ref8 = (uint8_t)ref, mask8 = (uint8_t)mask;
     if (gDevice != NULL && (function != gStencilFunction || ref8 != gStencilRef || mask8 != gStencilMask)) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);
         flushTriangleBatch();
         if (function != gStencilFunction) {
             gDevice->SetRenderState(D3DRS_STENCILFUNC, stencilFunctionToD3d(function));
@@ -385,6 +391,7 @@ extern "C" void GLIDE_API grStencilMaskExt(GrStencil_t writeMask) {
     apiEnter("grStencilMaskExt()");
     const uint8_t mask8 = (uint8_t)writeMask;
     if (gDevice != NULL && mask8 != gStencilWriteMask) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);
         flushTriangleBatch();
         gDevice->SetRenderState(D3DRS_STENCILWRITEMASK, mask8);
         gStencilWriteMask = mask8;
@@ -398,6 +405,7 @@ extern "C" void GLIDE_API grStencilOpExt(GrStencilOp_t stencilFail, GrStencilOp_
     uint32_t* const records[3] = {&gStencilFailOp, &gStencilZFailOp, &gStencilZPassOp};
     static const D3DRENDERSTATETYPE states[3] = {D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS};
     if (gDevice != NULL && (ops[0] != *records[0] || ops[1] != *records[1] || ops[2] != *records[2])) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);
         flushTriangleBatch();
         for (int i = 0; i < 3; ++i) {
             if (ops[i] != *records[i]) {

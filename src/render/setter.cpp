@@ -13,10 +13,12 @@ int setterBegin(uint32_t flags, int unchanged) {
     if (unchanged && gForceState != 1) {
         return 0;
     }
-    if ((flags & SETTER_FLUSH_LFB) != 0 && gState.lfbPixelPipeline == 1) {
-        flushPendingLfbWrites();
+    if ((flags & SETTER_FLUSH_LFB_ALL) != 0) {
+        lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);
+    } else if ((flags & SETTER_FLUSH_LFB) != 0) {
+        lfbSettingChanging(LFB_READ_BY_PIPELINE_WRITES);
     }
-    if ((flags & (SETTER_FLUSH | SETTER_FLUSH_LFB)) != 0) {
+    if ((flags & (SETTER_FLUSH | SETTER_FLUSH_LFB | SETTER_FLUSH_LFB_ALL)) != 0) {
         flushTriangleBatch();
     }
     return 1;

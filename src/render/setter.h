@@ -6,7 +6,9 @@
 enum {
     SETTER_NEEDS_DEVICE = 1,   // issues Direct3D state: nothing at all while no device is open
     SETTER_FLUSH = 2,          // changes pixels: draws the triangle batch first
-    SETTER_FLUSH_LFB = 4,      // also draws pending pixel-pipeline frame-buffer writes first
+    SETTER_FLUSH_LFB = 4,      // also draws pending frame-buffer writes first when their lock went through
+                               // the pixel pipeline (which reads the state changed)
+    SETTER_FLUSH_LFB_ALL = 8,  // also draws every pending frame-buffer write first (all of them read it)
 };
 
 // A setter runs, in this order:

@@ -263,6 +263,44 @@ TEST_F(ApiDepth, LowerLeftAuxDepthLinesUpWithColourDrawnAtTheSamePlace) {
     EXPECT_EQ(wrong, 0) << "the colour lock against the depth";
 }
 
+// Depth written through an aux write lock lands whatever depth test, depth mask or depth mode
+// the game has set for its triangles: a depth farther than the buffer's is written under LESS.
+TEST_F(ApiDepth, AuxDepthWritesLandWhateverTheHostsDepthState) {
+    const struct {
+        const char* name;
+        FxU32 mode, function, mask;
+    } cases[] = {
+        {"GR_CMP_LESS", GR_DEPTHBUFFER_ZBUFFER, GR_CMP_LESS, FXTRUE},
+        {"GR_CMP_NEVER", GR_DEPTHBUFFER_ZBUFFER, GR_CMP_NEVER, FXTRUE},
+        {"depth mask off", GR_DEPTHBUFFER_ZBUFFER, GR_CMP_LESS, FXFALSE},
+        {"depth buffer disabled", GR_DEPTHBUFFER_DISABLE, GR_CMP_LESS, FXTRUE},
+    };
+    ASSERT_TRUE(switchDepthBuffer());
+    for (const auto& c : cases) {
+        clear(0, 0, 0x2000);   // near
+        depthMode(c.mode);
+        depthFunction(c.function);
+        depthMask(c.mask);
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                         &info));
+        for (uint32_t y = 0; y < kH; ++y) {
+            uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
+            for (uint32_t x = 0; x < kW; ++x) {
+                row[x] = 0xC000;   // farther than the cleared depth
+            }
+        }
+        ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
+        depthMode(GR_DEPTHBUFFER_ZBUFFER);
+        depthFunction(GR_CMP_ALWAYS);
+        depthMask(FXTRUE);
+        ASSERT_TRUE(readAux(&info));
+        EXPECT_EQ(countOutside(info, 0, kW, 0xC000, 0xC000), 0) << c.name;
+    }
+}
+
 TEST_F(ApiDepth, ExtendedClearFromGetProcAddressClearsDepth) {
     ClearExtProc clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
     ASSERT_NE(clearExt, nullptr);

@@ -333,3 +333,34 @@ TEST_F(TBuffer, ABackBufferReadLeavesTheFrameAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both clears reach exactly the sub-buffers the mask selects, also when it leaves sub-buffer 0
+// out (the one bound as target 0 the rest of the time), and none under the mask 0.
+TEST_F(TBuffer, BothClearsReachOnlyTheSelectedSubBuffers) {
+    const struct {
+        const char* name;
+        void (*clearWhite)();
+    } clears[] = {
+        {"grBufferClear", [] { grBufferClear(0xFFFFFF, 0, 0); }},
+        {"grBufferClearExt", [] { grBufferClearExt(0xFFFFFF, 0, 0, 0); }},
+    };
+    for (const auto& c : clears) {
+        for (uint32_t mask : {0x2u, 0xAu, 0x0u, 0x5u}) {
+            grTBufferWriteMaskExt(0xF);
+            grBufferClear(0x112233, 0, 0);
+            grTBufferWriteMaskExt(mask);
+            c.clearWhite();
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t want = (mask >> i & 1u) != 0 ? 0xFFFFFFu : 0x112233u;
+                EXPECT_EQ(subBufferAt(i, 40, 40), want) << c.name << " mask " << std::hex << mask << " sub-buffer " << i;
+            }
+            for (DWORD i = 0; i < 4; ++i) {
+                EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << c.name << " " << i;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -276,6 +276,7 @@ TEST(SetterConvention, Table) {
         {SETTER_FLUSH, 1, 0, 0, 0},
         {SETTER_FLUSH, 1, 1, 1, 1},
         {SETTER_FLUSH_LFB, 0, 0, 1, 1},
+        {SETTER_FLUSH_LFB_ALL, 0, 0, 1, 1},
         {SETTER_NEEDS_DEVICE | SETTER_FLUSH, 0, 0, 0, 0},
         {SETTER_NEEDS_DEVICE | SETTER_FLUSH, 1, 1, 0, 0},
     };

@@ -1,0 +1,297 @@
+// The order of frame-buffer writes against clears and later settings, through the DLL as a game
+// sees it: a back-buffer write lock drawn after its unlock must look as it would have at the
+// unlock, a clear after it wins, and a region write is seen by the reads that follow it.
+#include "glide_dll.h"
+#include "test_window.h"
+#include <string.h>
+#include <functional>
+#include <vector>
+
+namespace {
+
+typedef void(GLIDE_API* OneArgProc)(FxU32);
+typedef void(GLIDE_API* TwoArgProc)(FxU32, FxU32);
+typedef void(GLIDE_API* FourArgProc)(FxU32, FxU32, FxU32, FxU32);
+typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
+typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
+typedef void(GLIDE_API* ClearExtProc)(GrColor_t, GrAlpha_t, FxU32, GrStencil_t);
+typedef void(GLIDE_API* BlendExtProc)(FxU32, FxU32, FxU32, FxU32, FxU32, FxU32);
+typedef void(GLIDE_API* StencilFuncProc)(FxU32, GrStencil_t, GrStencil_t);
+typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
+typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
+typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
+typedef GrProc(GLIDE_API* GetProcProc)(char*);
+
+const uint32_t kW = 640, kH = 480;
+// The block every test writes, and what the cleared buffer holds around it.
+const uint32_t kX = 200, kY = 120, kSide = 8;
+const uint16_t kBlue565 = 0x001F, kRed565 = 0xF800, kGreen565 = 0x07E0;
+const GrColor_t kBlue = 0x0000FF;
+
+HWND window() {
+    static HWND w = createTestWindow("ApiLfbOrderWnd", "lfb order", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
+    return w;
+}
+
+class ApiLfbOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetProcProc getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
+        init = glideProc<VoidProc>("_grGlideInit@0");
+        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
+        close = glideProc<WinCloseProc>("_grSstWinClose@4");
+        clear = glideProc<ClearProc>("_grBufferClear@12");
+        swap = glideProc<OneArgProc>("_grBufferSwap@4");
+        lock = glideProc<LockProc>("_grLfbLock@24");
+        unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
+        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
+        writeRegion = glideProc<WriteRegionProc>("_grLfbWriteRegion@36");
+        writeColorFormat = glideProc<OneArgProc>("_grLfbWriteColorFormat@4");
+        constantAlpha = glideProc<OneArgProc>("_grLfbConstantAlpha@4");
+        constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
+        chromakeyMode = glideProc<OneArgProc>("_grChromakeyMode@4");
+        chromakeyValue = glideProc<OneArgProc>("_grChromakeyValue@4");
+        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
+        colorMask = glideProc<TwoArgProc>("_grColorMask@8");
+        blend = glideProc<FourArgProc>("_grAlphaBlendFunction@16");
+        depthMode = glideProc<OneArgProc>("_grDepthBufferMode@4");
+        depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
+        depthMask = glideProc<OneArgProc>("_grDepthMask@4");
+        enable = glideProc<OneArgProc>("_grEnable@4");
+        disable = glideProc<OneArgProc>("_grDisable@4");
+        ASSERT_TRUE(getProc && init && open && close && clear && swap && lock && unlock && readRegion && writeRegion &&
+                    writeColorFormat && constantAlpha && constantDepth && chromakeyMode &&
+                    chromakeyValue && colorCombine && colorMask && blend && depthMode && depthFunction && depthMask && enable &&
+                    disable);
+        clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
+        colorMaskExt = (FourArgProc)getProc((char*)"grColorMaskExt");
+        blendExt = (BlendExtProc)getProc((char*)"grAlphaBlendFunctionExt");
+        stencilFunc = (StencilFuncProc)getProc((char*)"grStencilFuncExt");
+        ASSERT_TRUE(clearExt && colorMaskExt && blendExt && stencilFunc);
+        ASSERT_NE(window(), (HWND)NULL);
+        init();
+        context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+        ASSERT_NE(context, 0u);
+    }
+    void TearDown() override {
+        if (close != nullptr && context != 0) {
+            close(context);
+        }
+    }
+    // The settings the tests change back to those of the open, and the back buffer cleared to blue.
+    void startOver() {
+        chromakeyMode(GR_CHROMAKEY_DISABLE);
+        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
+                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        colorMask(FXTRUE, FXFALSE);
+        colorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+        blend(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+        depthMode(GR_DEPTHBUFFER_DISABLE);
+        depthFunction(GR_CMP_ALWAYS);
+        depthMask(FXFALSE);
+        disable(GR_STENCIL_MODE_EXT);
+        stencilFunc(GR_CMP_ALWAYS, 0, 0xFF);
+        writeColorFormat(GR_COLORFORMAT_ARGB);
+        constantAlpha(0xFF);
+        constantDepth(0xFFFF);
+        clear(kBlue, 0, 0);
+    }
+    // A back-buffer write lock over the block, every pixel the given 16- or 32-bit value, unlocked.
+    void writeBlock(GrLfbWriteMode_t mode, FxBool pipeline, uint32_t value) {
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        ASSERT_EQ(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, mode, GR_ORIGIN_UPPER_LEFT, pipeline, &info), FXTRUE);
+        const int wide = mode == GR_LFBWRITEMODE_8888;
+        ASSERT_EQ(info.strideInBytes, (wide ? 4 : 2) * kW);
+        for (uint32_t y = kY; y < kY + kSide; ++y) {
+            uint8_t* row = (uint8_t*)info.lfbPtr + (size_t)y * info.strideInBytes;
+            for (uint32_t x = kX; x < kX + kSide; ++x) {
+                if (wide) {
+                    ((uint32_t*)row)[x] = value;
+                } else {
+                    ((uint16_t*)row)[x] = (uint16_t)value;
+                }
+            }
+        }
+        ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    }
+    // Every pixel of the block in a buffer is the given 565 colour.
+    ::testing::AssertionResult blockIs(GrBuffer_t buffer, uint16_t want) {
+        std::vector<uint16_t> pixels(kSide * kSide, 0xDEAD);
+        if (!readRegion(buffer, kX, kY, kSide, kSide, kSide * 2, pixels.data())) {
+            return ::testing::AssertionFailure() << "the region read failed";
+        }
+        int wrong = 0;
+        for (uint16_t p : pixels) {
+            wrong += p != want;
+        }
+        if (wrong != 0) {
+            return ::testing::AssertionFailure() << wrong << " pixels are not " << std::hex << want << ", the first "
+                                                 << pixels[0];
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    VoidProc init = nullptr;
+    WinOpenProc open = nullptr;
+    WinCloseProc close = nullptr;
+    ClearProc clear = nullptr;
+    ClearExtProc clearExt = nullptr;
+    OneArgProc swap = nullptr;
+    LockProc lock = nullptr;
+    UnlockProc unlock = nullptr;
+    ReadRegionProc readRegion = nullptr;
+    WriteRegionProc writeRegion = nullptr;
+    OneArgProc writeColorFormat = nullptr, constantAlpha = nullptr, constantDepth = nullptr;
+    OneArgProc chromakeyMode = nullptr, chromakeyValue = nullptr;
+    CombineProc colorCombine = nullptr;
+    TwoArgProc colorMask = nullptr;
+    FourArgProc colorMaskExt = nullptr, blend = nullptr;
+    BlendExtProc blendExt = nullptr;
+    OneArgProc depthMode = nullptr, depthFunction = nullptr, depthMask = nullptr;
+    OneArgProc enable = nullptr, disable = nullptr;
+    StencilFuncProc stencilFunc = nullptr;
+    GrContext_t context = 0;
+    };
+
+// A back-buffer write still waiting to be drawn when the buffer is cleared is covered by the
+// clear: neither the next read nor the presented frame shows it.
+TEST_F(ApiLfbOrder, AClearAfterABackBufferWriteWins) {
+    const struct {
+        const char* name;
+        std::function<void()> clearIt;
+        uint16_t want;
+    } cases[] = {
+        {"no clear", [] {}, kRed565},
+        {"grBufferClear", [this] { clear(0x00FF00, 0, 0); }, kGreen565},
+        {"grBufferClearExt", [this] { clearExt(0x00FF00, 0, 0, 0); }, kGreen565},
+    };
+    for (const auto& c : cases) {
+        startOver();
+        writeBlock(GR_LFBWRITEMODE_565, FXFALSE, kRed565);
+        c.clearIt();
+        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.want)) << c.name << ": the back buffer read after it";
+        swap(0);
+        EXPECT_TRUE(blockIs(GR_BUFFER_FRONTBUFFER, c.want)) << c.name << ": the presented frame";
+    }
+}
+
+// Whatever a game changes after the unlock, the pending write is drawn as it would have been at
+// the unlock: each case sets a state, writes the block, changes that state and then reads.
+TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) {
+    const uint32_t red8888 = 0xFFFF0000u;   // bytes B 0, G 0, R FF, A FF
+    const uint32_t redRgba = 0xFF0000FFu;   // R FF, G 0, B 0 from the top byte, A FF in the low byte
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        GrLfbWriteMode_t mode;
+        FxBool pipeline;
+        uint32_t value;
+        std::function<void()> after;
+        uint16_t want;
+    } cases[] = {
+        {"chroma key switched off: the keyed pixels stay out",
+         [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
+         kRed565, [this] { chromakeyMode(GR_CHROMAKEY_DISABLE); }, kBlue565},
+        {"chroma key value changed: the keyed pixels stay out",
+         [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
+         kRed565, [this] { chromakeyValue(0x00FF00); }, kBlue565},
+        {"chroma key value changed to the pixels: they stay in",
+         [this] { chromakeyValue(0x00FF00); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
+         kRed565, [this] { chromakeyValue(0xFF0000); }, kRed565},
+        {"8888 written as ARGB, then the RGBA order", [] {}, GR_LFBWRITEMODE_8888, FXFALSE, red8888,
+         [this] { writeColorFormat(GR_COLORFORMAT_RGBA); }, kRed565},
+        {"8888 written as RGBA, then the ARGB order", [this] { writeColorFormat(GR_COLORFORMAT_RGBA); },
+         GR_LFBWRITEMODE_8888, FXFALSE, redRgba, [this] { writeColorFormat(GR_COLORFORMAT_ARGB); }, kRed565},
+        {"colour combine inverted after a pixel-pipeline write",
+         [this] { colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
+                               GR_COMBINE_OTHER_CONSTANT, FXFALSE); },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565,
+         [this] { colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
+                               GR_COMBINE_OTHER_CONSTANT, FXTRUE); },
+         kRed565},
+        {"colour writes masked", [] {}, GR_LFBWRITEMODE_565, FXFALSE, kRed565, [this] { colorMask(FXFALSE, FXFALSE); },
+         kRed565},
+        {"colour writes masked through the extension", [] {}, GR_LFBWRITEMODE_565, FXFALSE, kRed565,
+         [this] { colorMaskExt(FXFALSE, FXFALSE, FXFALSE, FXFALSE); }, kRed565},
+        {"blend keeping the buffer, through the extension", [] {}, GR_LFBWRITEMODE_565, FXTRUE, kRed565,
+         [this] { blendExt(GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_OP_ADD, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_OP_ADD); },
+         kRed565},
+        {"blend keeping the buffer", [] {}, GR_LFBWRITEMODE_565, FXTRUE, kRed565,
+         [this] { blend(GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE); }, kRed565},
+        {"stencil test made to fail (W-buffering brings a stencil buffer)",
+         [this] { depthMode(GR_DEPTHBUFFER_WBUFFER); }, GR_LFBWRITEMODE_565, FXTRUE, kRed565,
+         [this] {
+             enable(GR_STENCIL_MODE_EXT);
+             stencilFunc(GR_CMP_NEVER, 0, 0xFF);
+         },
+         kRed565},
+        {"constant alpha dropped to 0 under an alpha blend",
+         [this] { blend(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO); },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { constantAlpha(0); }, kRed565},
+        {"constant depth moved behind the depth buffer",
+         [this] {
+             depthMode(GR_DEPTHBUFFER_ZBUFFER);
+             depthMask(FXTRUE);
+             clear(kBlue, 0, 0x8000);
+             depthFunction(GR_CMP_LESS);
+             constantDepth(0x1000);
+         },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { constantDepth(0xFFFF); }, kRed565},
+    };
+    for (const auto& c : cases) {
+        startOver();
+        c.before();
+        writeBlock(c.mode, c.pipeline, c.value);
+        c.after();
+        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.want)) << c.name;
+    }
+}
+
+// A region write marks the buffer it wrote, so the read that follows it fetches the buffer again
+// instead of answering from what an earlier read left: by region read and by read lock, for
+// both colour buffers.
+TEST_F(ApiLfbOrder, AReadRightAfterARegionWriteSeesIt) {
+    std::vector<uint16_t> green(kSide * kSide, kGreen565);
+    for (GrBuffer_t buffer : {GR_BUFFER_BACKBUFFER, GR_BUFFER_FRONTBUFFER}) {
+        for (int byLock = 0; byLock < 2; ++byLock) {
+            startOver();
+            swap(0);
+            startOver();   // both buffers blue
+            // A read of each kind leaves the buffer clean, its pixels held by the library.
+            ASSERT_TRUE(blockIs(buffer, kBlue565));
+            GrLfbInfo_t info;
+            memset(&info, 0, sizeof(info));
+            info.size = sizeof(info);
+            ASSERT_EQ(lock(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info), FXTRUE);
+            ASSERT_EQ(unlock(GR_LFB_READ_ONLY, buffer), FXTRUE);
+            if (!byLock) {
+                ASSERT_TRUE(blockIs(buffer, kBlue565));
+            }
+
+            ASSERT_EQ(writeRegion(buffer, kX, kY, GR_LFB_SRC_FMT_565, kSide, kSide, FXFALSE, kSide * 2, green.data()),
+                      FXTRUE);
+            const char* how = byLock ? "read lock" : "region read";
+            if (byLock) {
+                memset(&info, 0, sizeof(info));
+                info.size = sizeof(info);
+                ASSERT_EQ(lock(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info),
+                          FXTRUE);
+                int wrong = 0;
+                for (uint32_t y = kY; y < kY + kSide; ++y) {
+                    const uint16_t* row = (const uint16_t*)((const uint8_t*)info.lfbPtr + (size_t)y * info.strideInBytes);
+                    for (uint32_t x = kX; x < kX + kSide; ++x) {
+                        wrong += row[x] != kGreen565;
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << "buffer " << buffer << ", " << how;
+                ASSERT_EQ(unlock(GR_LFB_READ_ONLY, buffer), FXTRUE);
+            } else {
+                EXPECT_TRUE(blockIs(buffer, kGreen565)) << "buffer " << buffer << ", " << how;
+            }
+        }
+    }
+}
+
+}  // namespace
