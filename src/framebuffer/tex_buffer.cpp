@@ -227,7 +227,7 @@ static int copyTextureBuffer(int tmu, int32_t start, int64_t flat, int32_t thisL
         record->texture->Release();
     }
     record->texture = texture;
-    texRecordSetLevel(record, width, height, tmu, start, format, aspect, thisLod, largeLod, evenOdd);
+    texRecordSetLevel(record, flat, width, height, tmu, start, format, aspect, thisLod, largeLod, evenOdd);
     record->chromakeyValue = 0;
     record->chromakeyMode = 0;
     record->redownloadCount = 0;

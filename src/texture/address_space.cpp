@@ -100,8 +100,8 @@ extern "C" FxU32 GLIDE_API grTexMinAddress(GrChipID_t tmu) {
 extern "C" FxU32 GLIDE_API grTexMaxAddress(GrChipID_t tmu) {
     apiEnter("grTexMaxAddress()");
     apiLeave();
-    if (tmu != 0 && tmu != 1) {
-        return 0;
+    if (tmu > 1) {
+        return 0;   // only a TMU above 1: the answer reads no array, so a negative TMU gets its space's
     }
     if (gTextureUMA == 1) {
         return TEX_ADDRESS_SPACE - 16;

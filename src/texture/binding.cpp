@@ -115,39 +115,17 @@ int32_t texRecordKeyedTexels(const TexRecord* record) {
 
 // 1 when the record was converted under other tables or chroma state than the current ones.
 static int conversionOutdated(const TexRecord* r, int tmu) {
-    if (r->format == GR_TEXFMT_YIQ_422 || r->format == GR_TEXFMT_AYIQ_8422) {
-        const int differs = gState.nccTable == 0 ? memcmp(&r->ncc0, &gNccTable0, sizeof(GuNccTable))
-                                                 : memcmp(&r->ncc1, &gNccTable1, sizeof(GuNccTable));
-        if (differs != 0) {
-            return 1;
-        }
-    } else if (r->format == GR_TEXFMT_P_8 || r->format == GR_TEXFMT_AP_88) {
-        if (memcmp(r->palette, gTexPalette, sizeof(gTexPalette)) != 0) {
-            return 1;
-        }
-    }
-    if (r->chromakeyMode != gState.chromakeyMode || (gState.chromakeyMode == 1 && r->chromakeyValue != gState.chromakeyValue)) {
+    if (!texRecordTableCurrent(r) || !texRecordKeyingCurrent(r, tmu)) {
         return 1;
     }
-    if (gState.alphaCombine[0] == GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL && gState.alphaCombine[1] == GR_COMBINE_FACTOR_LOCAL &&
-        r->alphaFix == 2 && r->constantAlpha != gState.constantColorBytes[3]) {
-        return 1;
-    }
-    if (r->chromaRangeMode != gChromaRangeMode ||
-        (gChromaRangeMode == 1 && (r->chromaRangeMin != gChromaRangeMin || r->chromaRangeMax != gChromaRangeMax))) {
-        return 1;
-    }
-    return r->texChromaMode != gTexChromaMode[tmu] ||
-           (gTexChromaMode[tmu] == 1 && (r->texChromaMin != gTexChromaRangeMin[tmu] || r->texChromaMax != gTexChromaRangeMax[tmu]));
+    return gState.alphaCombine[0] == GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL && gState.alphaCombine[1] == GR_COMBINE_FACTOR_LOCAL &&
+           r->alphaFix == 2 && r->constantAlpha != gState.constantColorBytes[3];
 }
 
 TexRecord* texRecordRefreshForDraw(TexRecord* record, int tmu, int32_t* aspect) {
     if (record != NULL && validTmu(tmu) && gTexStateDirty[tmu] == 1 && conversionOutdated(record, tmu)) {
-        const int64_t flat = texRecordFlatIndex(record);
-        uint8_t* memory = texMemory();
         gTexRedownload = 1;
-        texDownload(record->tmu, record->startAddress, record->lod, record->largeLod, record->aspect, record->format,
-                    record->evenOdd, memory != NULL && flat >= 0 ? memory + flat : NULL, 0, -1);
+        texRecordConvertAgain(record);
         gTexRedownload = 0;
         gTexStateDirty[tmu] = 0;
         record = texRecordAt(boundTextureIndex(tmu));

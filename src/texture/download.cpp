@@ -93,31 +93,69 @@ void texRecordDelete(TexRecord* record) {
 }
 
 int64_t texRecordFlatIndex(const TexRecord* record) {
-    return texFlatIndex(record->tmu, record->startAddress);
+    return record->flatIndex;
 }
 
-// A ring slot whose record the table holds at the record's own start address.
+// The bytes of texture memory a record's level was converted from.
+static uint64_t rawBytes(const TexRecord* r) {
+    return r->byteSize / (4 / texBytesPerTexel(r->format));
+}
+
+// A ring slot whose record a table entry holds. A record is only ever held at its own flat
+// index, so this holds whatever the space setting has become since.
 static int ringSlotLive(uint32_t slot) {
     const TexRecord* r = gTexVariantRing[slot];
     return r != NULL && texRecordAt(texRecordFlatIndex(r)) == r;
 }
 
-static int tableMatches(const TexRecord* r, int32_t format) {
-    if (format == GR_TEXFMT_YIQ_422 || format == GR_TEXFMT_AYIQ_8422) {
-        return gState.nccTable == 0 ? memcmp(&r->ncc0, &gNccTable0, sizeof(GuNccTable)) == 0
-                                    : memcmp(&r->ncc1, &gNccTable1, sizeof(GuNccTable)) == 0;
-    }
-    return memcmp(r->palette, gTexPalette, sizeof(gTexPalette)) == 0;
+static int isNccFormat(int32_t format) {
+    return format == GR_TEXFMT_YIQ_422 || format == GR_TEXFMT_AYIQ_8422;
 }
 
-// The first ring copy converted from the record's level under the current tables and key.
-static TexRecord* findVariant(const TexRecord* record, int32_t format) {
+static uint32_t selectedNccTable() {
+    return gState.nccTable == 0 ? 0 : 1;
+}
+
+int texRecordTableCurrent(const TexRecord* r) {
+    if (isNccFormat(r->format)) {
+        return selectedNccTable() == 0 ? memcmp(&r->ncc0, &gNccTable0, sizeof(GuNccTable)) == 0
+                                       : memcmp(&r->ncc1, &gNccTable1, sizeof(GuNccTable)) == 0;
+    }
+    if (r->format == GR_TEXFMT_P_8 && (r->texTableType == GR_TEXTABLE_PALETTE_6666_EXT) !=
+                                          (gTexTableType == GR_TEXTABLE_PALETTE_6666_EXT)) {
+        return 0;   // the same words give P_8 texels another alpha
+    }
+    if (r->format == GR_TEXFMT_P_8 || r->format == GR_TEXFMT_AP_88) {
+        return memcmp(r->palette, gTexPalette, sizeof(gTexPalette)) == 0;
+    }
+    return 1;
+}
+
+int texRecordKeyingCurrent(const TexRecord* r, int tmu) {
+    if (r->chromakeyMode != gState.chromakeyMode || (gState.chromakeyMode == 1 && r->chromakeyValue != gState.chromakeyValue)) {
+        return 0;
+    }
+    if (r->chromaRangeMode != gChromaRangeMode ||
+        (gChromaRangeMode == 1 && (r->chromaRangeMin != gChromaRangeMin || r->chromaRangeMax != gChromaRangeMax))) {
+        return 0;
+    }
+    if (tmu != 0 && tmu != 1) {
+        return 1;   // no texture chroma range outside the two TMUs
+    }
+    return r->texChromaMode == gTexChromaMode[tmu] &&
+           (gTexChromaMode[tmu] != 1 || (r->texChromaMin == gTexChromaRangeMin[tmu] && r->texChromaMax == gTexChromaRangeMax[tmu]));
+}
+
+// The first ring copy that can stand for converting the record at flat for TMU tmu now: made
+// from the same bytes of texture memory (the same table entry), of the same level, and under
+// the same tables, NCC selection and keying: everything the conversion and the keying read.
+static TexRecord* findVariant(const TexRecord* record, int64_t flat, int tmu) {
     for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
         TexRecord* r = gTexVariantRing[i];
-        if (r != NULL && r->tmu == record->tmu && r->startAddress == record->startAddress &&
+        if (r != NULL && r->flatIndex == flat && r->tmu == record->tmu && r->startAddress == record->startAddress &&
             r->format == record->format && r->aspect == record->aspect && r->lod == record->lod &&
-            r->largeLod == record->largeLod && r->chromakeyMode == gState.chromakeyMode &&
-            r->chromakeyValue == gState.chromakeyValue && tableMatches(r, format)) {
+            r->largeLod == record->largeLod && (!isNccFormat(r->format) || r->nccTable == selectedNccTable()) &&
+            texRecordTableCurrent(r) && texRecordKeyingCurrent(r, tmu)) {
             return r;
         }
     }
@@ -128,6 +166,18 @@ static void invalidateVariants(const TexRecord* record) {
     for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
         TexRecord* r = gTexVariantRing[i];
         if (r != NULL && r->tmu == record->tmu && r->startAddress == record->startAddress) {
+            r->format = TEX_FORMAT_INVALIDATED;
+        }
+    }
+}
+
+// New texels in texture memory [begin, end): every ring copy converted from any of those bytes,
+// whatever address it was downloaded to, no longer shows what a conversion would make.
+static void invalidateVariantsOver(uint64_t begin, uint64_t end) {
+    for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
+        TexRecord* r = gTexVariantRing[i];
+        if (r != NULL && r->format != TEX_FORMAT_INVALIDATED && r->flatIndex >= 0 && (uint64_t)r->flatIndex < end &&
+            (uint64_t)r->flatIndex + rawBytes(r) > begin) {
             r->format = TEX_FORMAT_INVALIDATED;
         }
     }
@@ -149,7 +199,7 @@ void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, 
         if (r->stale == 1) {
             break;
         }
-        const uint64_t rawSize = r->byteSize / (4 / texBytesPerTexel(r->format));
+        const uint64_t rawSize = rawBytes(r);
         if (r->ringCopy == 0) {
             texRecordStore(next, NULL);
             texRecordDelete(r);
@@ -162,8 +212,9 @@ void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, 
 }
 
 // The fields that tie a record to the level and the state it was converted with.
-void texRecordSetLevel(TexRecord* record, uint32_t width, uint32_t height, int tmu, int32_t startAddress,
+void texRecordSetLevel(TexRecord* record, int64_t flat, uint32_t width, uint32_t height, int tmu, int32_t startAddress,
                        int32_t format, int32_t aspect, int32_t lod, int32_t largeLod, uint32_t evenOdd) {
+    record->flatIndex = (int32_t)flat;
     record->width = width;
     record->height = height;
     record->byteSize = width * height * 4;
@@ -191,6 +242,8 @@ static void recordConversionState(TexRecord* r, int tmu) {
     r->ncc0 = gNccTable0;
     r->ncc1 = gNccTable1;
     memcpy(r->palette, gTexPalette, sizeof(r->palette));
+    r->texTableType = gTexTableType;
+    r->nccTable = selectedNccTable();
 }
 
 // Converts rows first..last of the record's level from texture memory into its texture.
@@ -254,40 +307,21 @@ static void ringCopy(TexRecord* record, int32_t format) {
         texRecordDelete(r);
         return;
     }
-    r->width = record->width;
-    r->height = record->height;
-    r->byteSize = record->byteSize;
-    r->tmu = record->tmu;
-    r->startAddress = record->startAddress;
-    r->format = record->format;
-    r->aspect = record->aspect;
-    r->lod = record->lod;
-    r->largeLod = record->largeLod;
-    r->evenOdd = record->evenOdd;
-    r->ncc0 = record->ncc0;
-    r->ncc1 = record->ncc1;
-    memcpy(r->palette, record->palette, sizeof(r->palette));
-    r->chromakeyMode = record->chromakeyMode;
-    r->chromakeyValue = record->chromakeyValue;
-    r->redownloadCount = record->redownloadCount;
-    r->frozen = record->frozen;
-    r->alphaFix = record->alphaFix;
-    r->constantAlpha = record->constantAlpha;
-    r->keyedTexels = record->keyedTexels;
-    r->stale = record->stale;
+    // Everything the record was converted from and with, so that the search compares it all.
+    IDirect3DTexture9* const texture = r->texture;
+    *r = *record;
+    r->texture = texture;
     r->ringCopy = 1;
     gTexVariantRing[gTexVariantRingNext] = r;
     ++gTexVariantRingNext;
 }
 
-void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, int32_t aspect, int32_t format,
-                 uint32_t evenOdd, const void* data, int32_t startRow, int32_t endRow) {
+// The download into the table entry flat, which TMU tmu's (clamped) address gives now or gave
+// when the record there was made.
+static void downloadAt(int64_t flat, int tmu, int32_t address, int32_t thisLod, int32_t largeLod, int32_t aspect,
+                       int32_t format, uint32_t evenOdd, const void* data, int32_t startRow, int32_t endRow) {
     uint8_t* memory = texMemory();
-    if (gDevice == NULL || memory == NULL || !texClampDownloadAddress(tmu, &address)) {
-        return;
-    }
-    const int64_t flat = texFlatIndex(tmu, address);
-    if (flat < 0) {
+    if (gDevice == NULL || memory == NULL || flat < 0 || flat >= TEX_ADDRESS_SPACE) {
         return;
     }
 
@@ -325,7 +359,7 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
     TexRecord* record = texRecordAt(flat);
     if (record != NULL && isTableFormat(format)) {
         if (gTexRedownload == 1) {
-            TexRecord* variant = findVariant(record, format);
+            TexRecord* variant = findVariant(record, flat, tmu);
             if (variant != NULL) {
                 if (variant != record) {
                     texRecordStore(flat, variant);
@@ -397,7 +431,7 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
         texEvictOverlapping(begin + 1, end, divisor, tmu, address);
     }
 
-    texRecordSetLevel(record, width, height, tmu, address, format, aspect, thisLod, largeLod, evenOdd);
+    texRecordSetLevel(record, flat, width, height, tmu, address, format, aspect, thisLod, largeLod, evenOdd);
     if (gTexRedownload == 0) {
         record->redownloadCount = 0;
         record->frozen = 0;
@@ -409,7 +443,10 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
         const size_t count = (size_t)(end - begin);
         if ((uintptr_t)source >= (uintptr_t)data && (uintptr_t)source + count > (uintptr_t)source &&
             !IsBadReadPtr(source, count)) {
-            memmove(memory + begin, source, count);   // the open passes texture memory itself
+            if (source != memory + begin) {   // the open passes texture memory itself
+                memmove(memory + begin, source, count);
+                invalidateVariantsOver(begin, end);
+            }
         }
     }
 
@@ -432,7 +469,7 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
         if (repair != 0) {
             gTexAlphaFix = repair;
             gTexRedownload = 1;
-            texDownload(tmu, address, thisLod, largeLod, aspect, format, evenOdd, data, startRow, endRow);
+            downloadAt(flat, tmu, address, thisLod, largeLod, aspect, format, evenOdd, data, startRow, endRow);
             gTexAlphaFix = 0;
             gTexRedownload = 0;
             record = texRecordAt(flat);   // the repair may have put another record here
@@ -444,6 +481,23 @@ void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, in
     }
     if (gState.texSourceAddress[tmu] == address) {
         texSourceRebind(tmu, address, evenOdd, thisLod, largeLod, aspect, format);
+    }
+}
+
+void texDownload(int tmu, int32_t address, int32_t thisLod, int32_t largeLod, int32_t aspect, int32_t format,
+                 uint32_t evenOdd, const void* data, int32_t startRow, int32_t endRow) {
+    if (gDevice != NULL && texClampDownloadAddress(tmu, &address)) {
+        downloadAt(texFlatIndex(tmu, address), tmu, address, thisLod, largeLod, aspect, format, evenOdd, data, startRow, endRow);
+    }
+}
+
+void texRecordConvertAgain(const TexRecord* record) {
+    const int64_t flat = texRecordFlatIndex(record);
+    uint8_t* memory = texMemory();
+    if (memory != NULL && flat >= 0 && flat < TEX_ADDRESS_SPACE) {
+        // The arguments are copied first: the download may delete the record.
+        const TexRecord r = *record;
+        downloadAt(flat, r.tmu, r.startAddress, r.lod, r.largeLod, r.aspect, r.format, r.evenOdd, memory + flat, 0, -1);
     }
 }
 
@@ -531,7 +585,7 @@ void redownloadLostTextures() {
     for (int64_t index = texRecordNextIndex(0); index >= 0; index = texRecordNextIndex(index + 1)) {
         TexRecord* r = texRecordAt(index);
         if (r != NULL && r->texture == NULL) {
-            texDownload(r->tmu, r->startAddress, r->lod, r->largeLod, r->aspect, r->format, r->evenOdd, memory + index, 0, -1);
+            texRecordConvertAgain(r);
         }
     }
 }

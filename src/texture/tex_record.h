@@ -12,6 +12,7 @@ struct TexRecord {
     uint32_t byteSize;            // width x height x 4
     int32_t tmu;
     int32_t startAddress;         // after the download's clamp
+    int32_t flatIndex;            // the table entry that holds it, where its texels lie in texture memory
     int32_t format;               // P8_6666 recorded as P8; TEX_FORMAT_INVALIDATED in a dead variant
     int32_t aspect;
     int32_t lod;                  // the held level, after the even/odd adjustment
@@ -19,6 +20,8 @@ struct TexRecord {
     uint8_t evenOdd;
     GuNccTable ncc0, ncc1;
     uint32_t palette[256];
+    uint32_t texTableType;        // the table type the palette was read as
+    uint32_t nccTable;            // the NCC table selected (0, or 1 for any other value)
     uint32_t chromakeyValue, chromakeyMode;
     uint32_t chromaRangeMode, chromaRangeMin, chromaRangeMax;
     uint32_t texChromaMode, texChromaMin, texChromaMax;
@@ -45,13 +48,29 @@ void texDownload(int tmu, int32_t startAddress, int32_t thisLod, int32_t largeLo
 // removed it moves to address. Visits records through the table's index, not address by address.
 void texEvictOverlapping(uint64_t from, uint64_t to, uint32_t divisor, int tmu, int32_t address);
 
-// Describes the level a record holds: its size (byteSize at 4 bytes a texel), TMU, start
-// address, format, aspect, LOD range and the even/odd mask's low byte.
-void texRecordSetLevel(TexRecord* record, uint32_t width, uint32_t height, int tmu, int32_t startAddress,
+// Describes the level a record holds: the table entry flat that holds it, its size (byteSize at
+// 4 bytes a texel), TMU, start address, format, aspect, LOD range and the even/odd mask's low byte.
+void texRecordSetLevel(TexRecord* record, int64_t flat, uint32_t width, uint32_t height, int tmu, int32_t startAddress,
                        int32_t format, int32_t aspect, int32_t lod, int32_t largeLod, uint32_t evenOdd);
 
-// The flat index of a record's own start address, or -1.
+// Converts the record again from texture memory with its own arguments, into the table entry
+// that holds it whatever the space setting has become since: a re-conversion while
+// gTexRedownload is 1 (the draw path), a re-creation of a lost texture while it is 0 (the open).
+// The record may be replaced or deleted.
+void texRecordConvertAgain(const TexRecord* record);
+
+// The flat index the table holds the record at: the one its start address gave when its level
+// was set, whatever the space setting is now. A ring copy is only ever held there.
 int64_t texRecordFlatIndex(const TexRecord* record);
+
+// 1 when the record's snapshot of the table its format reads is the current one: the palette
+// words for P_8 and AP_88 (for P_8 also whether they are read as a 6666 palette), the NCC table
+// the current selection names for YIQ and AYIQ; 1 for every other format.
+int texRecordTableCurrent(const TexRecord* record);
+
+// 1 when the record was keyed under the current chroma key, chroma range and texture chroma
+// range of TMU tmu (a colour counts only while its mode is on).
+int texRecordKeyingCurrent(const TexRecord* record, int tmu);
 
 // Releases a record's texture and frees it (NULL does nothing).
 void texRecordDelete(TexRecord* record);

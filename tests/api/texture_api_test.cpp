@@ -85,7 +85,8 @@ TEST(ApiTextures, MisusedCallsReturnQuietlyAndTexturingStillWorks) {
     misuse();
     EXPECT_EQ(memRequired(GR_MIPMAPLEVELMASK_BOTH, NULL), 0u);
     EXPECT_EQ(memRequired(GR_MIPMAPLEVELMASK_BOTH, (GrTexInfo*)unreadable), 0u);
-    EXPECT_EQ(maxAddress(-1), 0u);
+    EXPECT_EQ(maxAddress(-1), 16777200u);   // only a TMU above 1 answers 0
+    EXPECT_EQ(maxAddress(2), 0u);
     EXPECT_EQ(maxAddress(1), 16777200u);
 
     ASSERT_NE(window(), (HWND)NULL);

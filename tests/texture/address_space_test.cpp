@@ -78,7 +78,9 @@ TEST(TexMemRequired, CalcBuildsTheInfoAndNullInfoIsZero) {
 TEST(TexAddresses, MinAndMaxByTmuSpaceAndHostMode) {
     const struct { int32_t uma, hostMode; GrChipID_t tmu; FxU32 max; } cases[] = {
         {0, 0, 0, 16777200}, {0, 0, 1, 16777200}, {0, 1, 0, 24999984}, {0, 2, 1, 24999984},
-        {1, 0, 0, 49999984}, {1, 1, 1, 49999984}, {0, 0, 2, 0}, {1, 1, 2, 0}, {0, 0, -1, 0},
+        {1, 0, 0, 49999984}, {1, 1, 1, 49999984}, {0, 0, 2, 0}, {1, 1, 2, 0},
+        // Only a TMU above 1 (signed) answers 0: a negative one gets the space's answer.
+        {0, 0, -1, 16777200}, {1, 0, -1, 49999984}, {0, 1, INT32_MIN, 24999984}, {0, 0, INT32_MAX, 0},
     };
     for (const auto& c : cases) {
         gTextureUMA = c.uma;

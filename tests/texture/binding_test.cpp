@@ -307,12 +307,17 @@ TEST_F(Binding, RestoreRebindsEachRecordToItsOwnTmusStage) {
     EXPECT_EQ(stageTexture(0), (IDirect3DBaseTexture9*)recordAt(1, 256)->texture);
 }
 
-TEST_F(Binding, DrawRecheckReconvertsOnlyAfterAChange) {
+// Loads a plain palette and binds a 4 x 4 P_8 texture of index 0 at TMU0 address 0.
+void bindPaletteTexture(const uint32_t* palette) {
     const std::vector<uint8_t> indexes(16, 0);
-    uint32_t palette[256] = {0xFFFF0000u};
-    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+    grTexDownloadTable(GR_TEXTABLE_PALETTE, (void*)palette);
     GrTexInfo info = {2, 2, 0, GR_TEXFMT_P_8, (void*)indexes.data()};
     grTexSource(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+}
+
+TEST_F(Binding, DrawRecheckReconvertsOnlyAfterAChange) {
+    uint32_t palette[256] = {0xFFFF0000u};
+    bindPaletteTexture(palette);
     int32_t aspect = 7;
     EXPECT_NE(texRecordRefreshForDraw(recordAt(0, 0), 0, &aspect), nullptr);
     EXPECT_EQ(aspect, 0);
@@ -349,6 +354,25 @@ TEST_F(Binding, DrawRecheckReconvertsOnlyAfterAChange) {
     n = texRecordRefreshForDraw(n, 0, &aspect);
     EXPECT_EQ(memcmp(&n->ncc1, &gNccTable1, sizeof(table)), 0);
     grTexNCCTable(0);
+}
+
+// The same palette words read as a 6666 palette give a P_8 texture another alpha: the re-check
+// converts it again, and back under the plain palette the copy made under it is found.
+TEST_F(Binding, DrawRecheckSeesThePaletteReadAs6666) {
+    uint32_t palette[256] = {0x40FF0000u};
+    bindPaletteTexture(palette);
+    ASSERT_NE(recordAt(0, 0), nullptr);
+    EXPECT_EQ(levelTexels(recordAt(0, 0)->texture)[0], 0xFFFF0000u);
+    TexRecord* plain = gTexVariantRing[0];
+    int32_t aspect = 0;
+    grTexDownloadTable(GR_TEXTABLE_PALETTE_6666_EXT, palette);
+    TexRecord* r = texRecordRefreshForDraw(recordAt(0, 0), 0, &aspect);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0x40FF0000u);
+    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+    r = texRecordRefreshForDraw(recordAt(0, 0), 0, &aspect);
+    EXPECT_EQ(r, plain);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFFFF0000u);
 }
 
 }  // namespace

@@ -67,31 +67,69 @@ TEST_F(Download, SmallerLevelIsIgnoredAndLargerReplaces) {
     download565(0, 0, 8, texels16(256 * 256, kRed565), 7);
     EXPECT_EQ(r->lod, 8);
     EXPECT_EQ(levelDesc(r->texture).Width, 256u);
+    // So does another aspect with the same large LOD: 128 x 64 replaces 256 x 256.
+    const std::vector<uint16_t> wide = texels16(128 * 64, kGreen565);
+    grTexDownloadMipMapLevel(0, 0, 7, 7, 1, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_BOTH, (void*)wide.data());
+    EXPECT_EQ(r->lod, 7);
+    EXPECT_EQ(r->aspect, 1);
+    EXPECT_EQ(levelDesc(r->texture).Width, 128u);
+    EXPECT_EQ(levelDesc(r->texture).Height, 64u);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFF00FF00u);
+}
+
+// A mip-map chain whose bytes differ per level and per byte: no skip but the right one reads
+// the same bytes.
+std::vector<uint8_t> distinctBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = (uint8_t)(x >> 16);
+    }
+    return bytes;
 }
 
 TEST_F(Download, MipMapTakesTheLargestLevelAndEvenOddSkipsOne) {
-    std::vector<uint8_t> chain(87384, 0);
-    for (size_t i = 0; i < chain.size(); ++i) {
-        chain[i] = (uint8_t)(i * 7 + 3);
-    }
-    GrTexInfo info = {0, 8, 0, GR_TEXFMT_RGB_332, chain.data()};
+    const std::vector<uint8_t> chain = distinctBytes(87384);
+    GrTexInfo info = {0, 8, 0, GR_TEXFMT_RGB_332, (void*)chain.data()};
     grTexDownloadMipMap(0, 1000, GR_MIPMAPLEVELMASK_BOTH, &info);
     TexRecord* r = recordAt(0, 1000);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->lod, 8);
     EXPECT_EQ(r->width, 256u);
-    // LOD 8 under the odd mask holds LOD 7, whose texels start after LOD 8's 65,536 bytes.
-    grTexDownloadMipMapLevel(0, 200000, 8, 8, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_ODD, chain.data());
-    r = recordAt(0, 200000);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->lod, 7);
-    EXPECT_EQ(r->width, 128u);
-    EXPECT_EQ(r->evenOdd, GR_MIPMAPLEVELMASK_ODD);
-    EXPECT_EQ(memcmp(texMemory() + 200000, chain.data() + 65536, 128 * 128), 0);
+    EXPECT_EQ(memcmp(texMemory() + 1000, chain.data(), 65536), 0);
+    // A level the mask leaves out holds the next smaller one, whose texels start after the
+    // named level's bytes.
+    const struct {
+        int32_t lod, aspect, format;
+        FxU32 mask;
+        int32_t heldLod;
+        uint32_t skip, width, height;
+    } cases[] = {
+        {8, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_ODD, 7, 65536, 128, 128},
+        {7, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_EVEN, 6, 16384, 64, 64},
+        {8, 1, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_ODD, 7, 32768, 128, 64},
+        {6, 0, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_ODD, 5, 8192, 32, 32},
+        {8, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_EVEN, 8, 0, 256, 256},   // kept: no skip
+        {7, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_ODD, 7, 0, 128, 128},
+    };
+    int32_t address = 200000;
+    for (const auto& c : cases) {
+        grTexDownloadMipMapLevel(0, (FxU32)address, c.lod, 8, c.aspect, c.format, c.mask, (void*)chain.data());
+        r = recordAt(0, address);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->lod, c.heldLod) << c.lod << " " << c.mask;
+        EXPECT_EQ(r->width, c.width) << c.lod << " " << c.mask;
+        EXPECT_EQ(r->height, c.height) << c.lod << " " << c.mask;
+        EXPECT_EQ(r->evenOdd, c.mask);
+        const size_t bytes = (size_t)c.width * c.height * texBytesPerTexel(c.format);
+        EXPECT_EQ(memcmp(texMemory() + address, chain.data() + c.skip, bytes), 0) << c.lod << " " << c.mask;
+        address += 200000;
+    }
     // 6666 palettes are recorded as P8 and switch the table type.
-    grTexDownloadMipMapLevel(0, 300000, 2, 2, 0, GR_TEXFMT_P_8_6666_EXT, GR_MIPMAPLEVELMASK_BOTH, chain.data());
-    ASSERT_NE(recordAt(0, 300000), nullptr);
-    EXPECT_EQ(recordAt(0, 300000)->format, GR_TEXFMT_P_8);
+    grTexDownloadMipMapLevel(0, 3000000, 2, 2, 0, GR_TEXFMT_P_8_6666_EXT, GR_MIPMAPLEVELMASK_BOTH, (void*)chain.data());
+    ASSERT_NE(recordAt(0, 3000000), nullptr);
+    EXPECT_EQ(recordAt(0, 3000000)->format, GR_TEXFMT_P_8);
     EXPECT_EQ(gTexTableType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);
 }
 
@@ -108,6 +146,7 @@ TEST_F(Download, EvictionStopsAtExactBoundaries) {
         {"inside and on the last byte", {100, 131071, 131072}, {131072}, {100, 131071}},
         {"a stale record stops the scan", {-50, 100}, {50, 100}, {}},
         {"a large record is jumped over", {-1, 131071}, {131071}, {100}},   // -1: 256 x 256 at 100
+        {"a record where the range ends", {131072}, {131072}, {}},
     };
     for (const Case& c : cases) {
         for (int32_t a : c.made) {
@@ -148,11 +187,13 @@ TEST_F(Download, EvictingTheCurrentSourceMovesItToTheNewTexture) {
     }
 }
 
-// Re-converts the record at TMU0 address 0 as the draw path does when its state changed.
-TexRecord* reconvert() {
-    gTexStateDirty[0] = 1;
+// Re-converts the record at a TMU's address (TMU0 address 0 by default) as the draw path does
+// when its state changed, and returns the record there afterwards.
+TexRecord* reconvert(int tmu = 0, int32_t address = 0) {
+    gTexStateDirty[tmu] = 1;
     int32_t aspect = 0;
-    return texRecordRefreshForDraw(recordAt(0, 0), 0, &aspect);
+    texRecordRefreshForDraw(recordAt(tmu, address), tmu, &aspect);
+    return recordAt(tmu, address);
 }
 
 TEST_F(Download, KeyOffOnOffFreezesAKeyed1555Texture) {
@@ -185,13 +226,14 @@ TEST_F(Download, KeyOffOnOffFreezesAKeyed1555Texture) {
     EXPECT_EQ(levelTexels(r->texture)[0] >> 24, 0xFFu);
 }
 
-void setPalette(uint32_t entry0) {
+// A palette whose entry i is opaque 0x0000ii, but for entry 0.
+void setPalette(uint32_t entry0, GrTexTable_t type = GR_TEXTABLE_PALETTE) {
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
         palette[i] = 0xFF000000u | (uint32_t)i;
     }
     palette[0] = entry0;
-    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+    grTexDownloadTable(type, palette);
 }
 
 TEST_F(Download, PaletteRingGoesAToBToAWithoutConverting) {
@@ -226,6 +268,194 @@ TEST_F(Download, PaletteRingGoesAToBToAWithoutConverting) {
     EXPECT_EQ(gTexVariantRing[1]->format, TEX_FORMAT_INVALIDATED);
     setPalette(0xFF0000FFu);
     EXPECT_NE(reconvert(), gTexVariantRing[1]);   // a dead copy is never found
+}
+
+// State a conversion reads besides the texels and the palette words, each case set before a
+// P_8 texture is converted under palette A and changed as A comes back after palette B: the
+// copy made under A is found only when nothing it was converted with changed.
+void noChange() {}
+void keyBlue() {
+    grChromakeyValue(0x0000FF);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+}
+void keyRed() {
+    grChromakeyValue(0xFF0000);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+}
+void rangeBlue() {
+    grChromaRangeExt(0x0000F0, 0x0000FF, 0);
+    grChromaRangeModeExt(GR_CHROMAKEY_ENABLE);
+}
+void rangeRed() {
+    grChromaRangeExt(0xF00000, 0xFF0000, 0);
+    grChromaRangeModeExt(GR_CHROMAKEY_ENABLE);
+}
+void texRangeBlue() {
+    grTexChromaRangeExt(0, 0x0000F0, 0x0000FF, 0);
+    grTexChromaModeExt(0, GR_CHROMAKEY_ENABLE);
+}
+void texRangeRed() {
+    grTexChromaRangeExt(0, 0xF00000, 0xFF0000, 0);
+    grTexChromaModeExt(0, GR_CHROMAKEY_ENABLE);
+}
+const uint32_t kPaletteA = 0x40FF0000u;   // red; its alpha byte is read only from a 6666 palette
+void paletteA6666() {
+    setPalette(kPaletteA, GR_TEXTABLE_PALETTE_6666_EXT);
+}
+
+TEST_F(Download, VariantSearchComparesEverythingTheConversionRead) {
+    const struct {
+        const char* name;
+        void (*before)();
+        void (*after)();
+        uint32_t texel;
+    } cases[] = {
+        {"nothing changed: the copy is found", noChange, noChange, 0xFFFF0000u},
+        {"the key colour changed", keyBlue, keyRed, 0x00FF0000u},
+        {"the chroma range came on", noChange, rangeRed, 0x00FF0000u},
+        {"the chroma range moved", rangeBlue, rangeRed, 0x00FF0000u},
+        {"the texture chroma range came on", noChange, texRangeRed, 0x00FF0000u},
+        {"the texture chroma range moved", texRangeBlue, texRangeRed, 0x00FF0000u},
+        {"the same words came as a 6666 palette", noChange, paletteA6666, 0x40FF0000u},
+    };
+    const std::vector<uint8_t> indexes(16, 0);
+    for (const auto& c : cases) {
+        c.before();
+        setPalette(kPaletteA);
+        grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+        TexRecord* copyA = gTexVariantRing[0];
+        ASSERT_NE(copyA, nullptr) << c.name;
+        setPalette(0xFF0000FFu);   // B: converted in place
+        reconvert();
+        setPalette(kPaletteA);
+        c.after();
+        TexRecord* r = reconvert();
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(levelTexels(r->texture)[0], c.texel) << c.name;
+        EXPECT_EQ(r == copyA, c.texel == 0xFFFF0000u) << c.name;
+
+        grChromakeyMode(GR_CHROMAKEY_DISABLE);
+        grChromaRangeModeExt(GR_CHROMAKEY_DISABLE);
+        grTexChromaModeExt(0, GR_CHROMAKEY_DISABLE);
+        setPalette(kPaletteA);
+        texRecordsDeleteAll();
+    }
+}
+
+// An NCC texture converted with table 1 is not what a conversion with table 0 makes, even when
+// table 0 holds the words it held then.
+TEST_F(Download, VariantSearchComparesTheNccTableSelected) {
+    const GuNccTable t0 = flatNcc(200), other = flatNcc(120), t1 = flatNcc(50);
+    grTexDownloadTable(GR_TEXTABLE_NCC0, (void*)&t0);
+    grTexDownloadTable(GR_TEXTABLE_NCC1, (void*)&t1);
+    grTexNCCTable(1);
+    const std::vector<uint8_t> yiq(16, 0x5A);
+    grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_YIQ_422, GR_MIPMAPLEVELMASK_BOTH, (void*)yiq.data());
+    ASSERT_NE(recordAt(0, 0), nullptr);
+    EXPECT_EQ(levelTexels(recordAt(0, 0)->texture)[0], 0xFF323232u);
+    grTexNCCTable(0);
+    grTexDownloadTable(GR_TEXTABLE_NCC0, (void*)&other);
+    EXPECT_EQ(levelTexels(reconvert()->texture)[0], 0xFF787878u);
+    grTexDownloadTable(GR_TEXTABLE_NCC0, (void*)&t0);
+    EXPECT_EQ(levelTexels(reconvert()->texture)[0], 0xFFC8C8C8u);
+    grTexNCCTable(0);
+}
+
+// New texels written over part of a palette texture by a download to another address: the
+// copies converted from the old bytes are dead, and the texture converts again.
+TEST_F(Download, NewTexelsUnderACopyKillIt) {
+    const std::vector<uint8_t> indexes(64, 0);
+    setPalette(0xFFFF0000u);
+    grTexDownloadMipMapLevel(0, 1000, 3, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    TexRecord* copyA = gTexVariantRing[0];
+    ASSERT_NE(copyA, nullptr);
+    setPalette(0xFF0000FFu);
+    reconvert(0, 1000);
+    download565(0, 1008, 2, texels16(16, 0x0101));   // bytes 1008 to 1039: index 1
+    ASSERT_NE(recordAt(0, 1000), nullptr);           // it starts before them: not evicted
+    EXPECT_EQ(copyA->format, TEX_FORMAT_INVALIDATED);
+    setPalette(0xFFFF0000u);
+    TexRecord* r = reconvert(0, 1000);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r, copyA);
+    const std::vector<uint32_t> texels = levelTexels(r->texture);
+    ASSERT_EQ(texels.size(), 64u);
+    EXPECT_EQ(texels[0], 0xFFFF0000u);
+    EXPECT_EQ(texels[7], 0xFFFF0000u);
+    EXPECT_EQ(texels[8], 0xFF000001u);   // rows 1 to 4 lie on the new bytes
+    EXPECT_EQ(texels[39], 0xFF000001u);
+    EXPECT_EQ(texels[40], 0xFFFF0000u);
+}
+
+// A TMU1 palette texture at address 64 (flat index 25,000,064) whose table entry holds the ring
+// copy made under palette red, as a variant hit leaves it; the palette is blue afterwards.
+TexRecord* holdTmu1CopyOfRed() {
+    const std::vector<uint8_t> zeros(16, 0);
+    setPalette(0xFFFF0000u);
+    GrTexInfo info = {2, 2, 0, GR_TEXFMT_P_8, (void*)zeros.data()};
+    grTexSource(1, 64, GR_MIPMAPLEVELMASK_BOTH, &info);
+    TexRecord* copyRed = gTexVariantRing[0];
+    setPalette(0xFF0000FFu);
+    reconvert(1, 64);
+    setPalette(0xFFFF0000u);
+    EXPECT_EQ(reconvert(1, 64), copyRed);
+    setPalette(0xFF0000FFu);
+    return copyRed;
+}
+
+const int64_t kTmu1Flat64 = TEX_TMU_SPAN + 64;
+
+TEST_F(Download, AfterTheSpaceSwitchARecordKeepsOneTableEntry) {
+    TexRecord* copyRed = holdTmu1CopyOfRed();
+    ASSERT_NE(copyRed, nullptr);
+    ASSERT_EQ(texRecordAt(kTmu1Flat64), copyRed);
+    // In the shared space TMU1 address 64 is flat index 64: a texture of its own is made there
+    // from other texels (index 1), and converted again when red comes back.
+    grEnable(GR_TEXTURE_UMA_EXT);
+    const std::vector<uint8_t> ones(16, 1);
+    GrTexInfo info = {2, 2, 0, GR_TEXFMT_P_8, (void*)ones.data()};
+    grTexSource(1, 64, GR_MIPMAPLEVELMASK_BOTH, &info);
+    ASSERT_NE(texRecordAt(64), nullptr);
+    setPalette(0xFFFF0000u);
+    TexRecord* r = reconvert(1, 64);
+    const bool shared = texRecordAt(64) == texRecordAt(kTmu1Flat64);
+    if (shared) {
+        texRecordStore(64, NULL);   // one owner, so that the shutdown frees it once
+    }
+    ASSERT_FALSE(shared);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r, texRecordAt(64));
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFF000001u);         // its own texels
+    EXPECT_EQ(levelTexels(copyRed->texture)[0], 0xFFFF0000u);   // the old entry keeps its own
+    // A close and an open leave each entry its own record with a texture; the shutdown in
+    // TearDown deletes each once.
+    grSstWinClose(0);
+    ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)textureTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    ASSERT_NE(texRecordAt(64), nullptr);
+    ASSERT_NE(texRecordAt(kTmu1Flat64), nullptr);
+    EXPECT_NE(texRecordAt(64), texRecordAt(kTmu1Flat64));
+    EXPECT_EQ(levelTexels(texRecordAt(64)->texture)[0], 0xFF000001u);
+    EXPECT_EQ(levelTexels(texRecordAt(kTmu1Flat64)->texture)[0], 0xFFFF0000u);
+    grDisable(GR_TEXTURE_UMA_EXT);
+}
+
+TEST_F(Download, ARingSlotHeldAtItsOldIndexStaysLive) {
+    TexRecord* copyRed = holdTmu1CopyOfRed();
+    ASSERT_NE(copyRed, nullptr);
+    ASSERT_EQ(gTexVariantRing[0], copyRed);
+    grEnable(GR_TEXTURE_UMA_EXT);
+    gTexVariantRingNext = 0;   // the ring has come round to the slot
+    const std::vector<uint8_t> ones(16, 1);
+    grTexDownloadMipMapLevel(0, 5000, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)ones.data());
+    EXPECT_EQ(gTexVariantRing[0], copyRed);
+    EXPECT_EQ(texRecordAt(kTmu1Flat64), copyRed);
+    EXPECT_EQ(copyRed->tmu, 1);
+    EXPECT_EQ(copyRed->startAddress, 64);
+    EXPECT_EQ(levelTexels(copyRed->texture)[0], 0xFFFF0000u);
+    ASSERT_NE(gTexVariantRing[1], nullptr);   // the copy went to the next slot
+    EXPECT_EQ(gTexVariantRing[1]->startAddress, 5000);
+    grDisable(GR_TEXTURE_UMA_EXT);
 }
 
 TEST_F(Download, RingWrapsAndNeverTakesALiveSlot) {

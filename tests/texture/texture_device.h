@@ -73,3 +73,13 @@ inline std::vector<uint32_t> levelTexels(IDirect3DTexture9* texture) {
 inline std::vector<uint16_t> texels16(size_t count, uint16_t value) {
     return std::vector<uint16_t>(count, value);
 }
+
+// An NCC table whose Y entries are all y and whose I and Q entries are zero.
+inline GuNccTable flatNcc(uint8_t y) {
+    GuNccTable t;
+    memset(&t, 0, sizeof(t));
+    for (int i = 0; i < 4; ++i) {
+        t.packed_data[i] = 0x01010101u * y;
+    }
+    return t;
+}

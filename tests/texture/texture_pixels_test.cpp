@@ -164,29 +164,26 @@ TEST_F(TexturePixels, PointAgainstBilinear) {
 }
 
 TEST_F(TexturePixels, PaletteChangeReconvertsTheBoundTexture) {
-    uint32_t palette[256] = {0xFFFF0000u};
-    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
-    const std::vector<uint8_t> indexes(4, 0);
-    GrTexInfo info = {1, 1, 0, GR_TEXFMT_P_8, (void*)indexes.data()};
-    grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-    grTexSource(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-    square(10, 10, 0xFFFFFF);
-    EXPECT_TRUE(closeTo(pixel(40, 40), 0xFF0000, 0));
-    palette[0] = 0xFF0000FFu;
-    grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
-    square(100, 10, 0xFFFFFF);
-    EXPECT_TRUE(closeTo(pixel(130, 40), 0x0000FF, 0));
-    EXPECT_TRUE(closeTo(pixel(40, 40), 0xFF0000, 0));   // drawn before the change
-}
-
-// An NCC table whose Y entries are all y and whose I and Q entries are zero.
-GuNccTable flatNcc(uint8_t y) {
-    GuNccTable t;
-    memset(&t, 0, sizeof(t));
-    for (int i = 0; i < 4; ++i) {
-        t.packed_data[i] = 0x01010101u * y;
+    // Both palette formats: P_8 texels are an index; AP_88 texels an index and an alpha byte.
+    const struct { int32_t format; std::vector<uint8_t> texels; } cases[] = {
+        {GR_TEXFMT_P_8, {0, 0, 0, 0}},
+        {GR_TEXFMT_AP_88, {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const float y = 10.0f + 90.0f * (float)i;
+        uint32_t palette[256] = {0xFFFF0000u};
+        grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+        GrTexInfo info = {1, 1, 0, cases[i].format, (void*)cases[i].texels.data()};
+        grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        grTexSource(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        square(10, y, 0xFFFFFF);
+        EXPECT_TRUE(closeTo(pixel(40, (uint32_t)y + 30), 0xFF0000, 0)) << cases[i].format;
+        palette[0] = 0xFF0000FFu;
+        grTexDownloadTable(GR_TEXTABLE_PALETTE, palette);
+        square(100, y, 0xFFFFFF);
+        EXPECT_TRUE(closeTo(pixel(130, (uint32_t)y + 30), 0x0000FF, 0)) << cases[i].format;
+        EXPECT_TRUE(closeTo(pixel(40, (uint32_t)y + 30), 0xFF0000, 0)) << cases[i].format;   // drawn before the change
     }
-    return t;
 }
 
 TEST_F(TexturePixels, NccTablesZeroAndOne) {
