@@ -122,7 +122,7 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
     if (gState.depthMask == 1) {
         flags |= D3DCLEAR_ZBUFFER;
     }
-    if (gState.colorMask[0] == 1 && (gTBufferMask & 0xFu) != 0) {   // some sub-buffer selected
+    if (gState.colorMask[0] == 1 && !tbufferSelectsNone()) {
         flags |= D3DCLEAR_TARGET;
     }
     if (flags != 0) {
@@ -181,10 +181,7 @@ extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
     }
     gState.backBuffer ^= 1;
     gState.renderBuffer ^= 1;
-    if (gTBufferActive == 0) {
-        gDevice->SetRenderTarget(0, gBufferSurfaces[gState.renderBuffer & 1]);
-    }
-    reapplyClipWindow();
+    bindRenderBuffer();   // the resolve bound the sub-buffers; a host drawing into the front buffer goes on there
     HWND active = GetActiveWindow();
     if (active != gHwnd) {
         SetForegroundWindow(active);
@@ -209,11 +206,7 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
         uint8_t index = buffer == GR_BUFFER_BACKBUFFER ? gState.backBuffer : (uint8_t)(gState.backBuffer ^ 1);
         gState.renderBuffer = index;
         gRenderToTexture = 0;
-        if (buffer == GR_BUFFER_BACKBUFFER && gTBufferActive == 1 && gTBufferTargets[0] != NULL) {
-            tbufferBindAll();   // a T-buffer frame goes on into the sub-buffers the swap blends
-        } else {
-            gDevice->SetRenderTarget(0, gBufferSurfaces[index & 1]);
-        }
+        bindRenderBuffer();   // in a T-buffer frame the back buffer is drawn into the sub-buffers
     } else if (buffer == GR_BUFFER_TEXTUREBUFFER_EXT) {
         gTexBufferCopyBack = 0;
         gRenderToTexture = 1;
