@@ -128,8 +128,8 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
 }
 
 void clearBoundBuffers(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
-    if ((gTBufferMask & 0xFu) == 0) {
-        flags &= ~(DWORD)D3DCLEAR_TARGET;   // no sub-buffer selected
+    if (tbufferSelectsNone()) {
+        flags &= ~(DWORD)D3DCLEAR_TARGET;   // drawing goes into the sub-buffers and none is selected
     }
     if (flags == 0) {
         return;
@@ -188,10 +188,7 @@ extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {
     }
     gState.backBuffer ^= 1;
     gState.renderBuffer ^= 1;
-    if (gTBufferActive == 0) {
-        gDevice->SetRenderTarget(0, gBufferSurfaces[gState.renderBuffer & 1]);
-    }
-    reapplyClipWindow();
+    bindRenderBuffer();   // the resolve bound the sub-buffers; a host drawing into the front buffer goes on there
     HWND active = GetActiveWindow();
     if (active != gHwnd) {
         SetForegroundWindow(active);
@@ -216,11 +213,7 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
         uint8_t index = buffer == GR_BUFFER_BACKBUFFER ? gState.backBuffer : (uint8_t)(gState.backBuffer ^ 1);
         gState.renderBuffer = index;
         gRenderToTexture = 0;
-        if (buffer == GR_BUFFER_BACKBUFFER && gTBufferActive == 1 && gTBufferTargets[0] != NULL) {
-            tbufferBindAll();   // a T-buffer frame goes on into the sub-buffers the swap blends
-        } else {
-            gDevice->SetRenderTarget(0, gBufferSurfaces[index & 1]);
-        }
+        bindRenderBuffer();   // in a T-buffer frame the back buffer is drawn into the sub-buffers
     } else if (buffer == GR_BUFFER_TEXTUREBUFFER_EXT) {
         gTexBufferCopyBack = 0;
         gRenderToTexture = 1;

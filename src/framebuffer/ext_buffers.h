@@ -16,12 +16,22 @@ extern IDirect3DSurface9* gTBufferAccumTarget;
 
 // Releases the sub-buffers and the accumulation target, unbinding them first.
 void releaseTBuffer();
-// grBufferClear's selection: while the T-buffer draws with some sub-buffers masked, binds only
-// the selected ones, from render target 0 up. Returns 1 when it did, and the clear must then
-// be followed by tbufferBindAll.
+// grBufferClear's selection: while the T-buffer draws with some sub-buffers masked (and drawing
+// goes into them), binds only the selected ones, from render target 0 up. Returns 1 when it
+// did, and the clear must then be followed by tbufferBindAll.
 int tbufferBindSelected();
 // Binds the four sub-buffers as render targets 0 to 3 with their colour write enables.
 void tbufferBindAll();
+// Binds the targets the host's drawing into gState.renderBuffer goes to, and re-applies the clip
+// window: the sub-buffers when a T-buffer frame holds it (the back buffer), else that colour
+// buffer alone, render targets 1 to 3 unbound and target 0 under the host's colour mask.
+void bindRenderBuffer();
+// 1 when a clear's colour reaches nothing: a T-buffer selection of no sub-buffer while drawing
+// goes into them (the front buffer is drawn past the selection).
+int tbufferSelectsNone();
+// 1 while drawing goes into the T-buffer's sub-buffers (neither the front buffer nor a texture
+// buffer is the target).
+int tbufferDrawsIntoSubBuffers();
 // 1 when colour surface s is the back buffer of a T-buffer frame: its picture is drawn into the
 // sub-buffers, and only a resolve puts it into s.
 int tbufferHoldsSurface(uint32_t s);

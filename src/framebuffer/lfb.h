@@ -32,9 +32,10 @@ inline uint32_t lfbBufferRow(uint32_t row, uint32_t height, int fromBottom) {
     return fromBottom ? height - 1 - row : row;
 }
 // The row order of the picture each shadow holds, by surface index: 0 top first, 1 bottom first
-// (lfbRowsFromBottom), -1 a colour shadow holding nothing but the key. A lock that counts rows
-// the other way never sees or draws that picture in the wrong order: a colour read lock reads
-// the buffer back, a colour write lock keys the whole shadow, an aux lock flips the rows.
+// (lfbRowsFromBottom), -1 a colour shadow holding nothing but the key and the host's writes. A
+// lock that counts rows the other way never sees or draws that picture in the wrong order: a
+// colour read lock reads the buffer back, an aux lock flips the rows. A colour write lock keys
+// a shadow holding a picture whole, whatever its order, so the next colour read lock reads back.
 extern int32_t gLfbShadowRows[3];
 
 // The write-back's constants and pixel order (grLfbConstantAlpha, grLfbConstantDepth,

@@ -218,7 +218,7 @@ static int rekeyShadow(uint32_t s) {
 }
 
 // Writes the key over the whole of colour shadow s and re-arms tracking: no pixel of a picture
-// is left to be drawn back by a write lock that counts its rows the other way.
+// is left to be drawn back by a write lock, nor to be taken by a read lock for the buffer's.
 static void keyWholeShadow(uint32_t s) {
     uint16_t* p = (uint16_t*)gLfbShadow[s];
     const size_t count = shadowBytes() / 2;
@@ -306,9 +306,12 @@ extern "C" FxBool GLIDE_API grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWri
             }
             gResetWriteWatch(gLfbShadow[s], shadowBytes());
         } else if (gLfbLocked == 0 && gLfbWritesPending == 0) {
-            // A picture left in the other row order would be drawn back mirrored wherever the
-            // host writes into its pages.
-            if (gLfbShadowRows[s] != -1 && gLfbShadowRows[s] != fromBottom) {
+            // A picture a read left in the shadow goes whole, not just the pages written since
+            // tracking was last re-armed: every page the host writes into is drawn back with the
+            // rest of its pixels, and a read lock after this one, finding the key, reads the
+            // buffer again even when nothing was written. Only the picture a write-back just
+            // drew under a nested read is kept, and that only in its own row order.
+            if (gLfbShadowRows[s] != -1 && (gLfbSkipRekey == 0 || gLfbShadowRows[s] != fromBottom)) {
                 keyWholeShadow(s);
             } else if (gLfbSkipRekey == 0 && !rekeyShadow(s)) {
                 return lockFails();

@@ -70,9 +70,24 @@ static int subBuffersBound() {
     return bound == gTBufferTargets[0];
 }
 
+// 1 when the host draws into the front buffer, which a T-buffer frame's sub-buffers and their
+// selection leave alone.
+static int drawingIntoFront() {
+    return gRenderToTexture != 1 && (gState.renderBuffer & 1) != (gState.backBuffer & 1);
+}
+
+int tbufferDrawsIntoSubBuffers() {
+    return gTBufferActive == 1 && gTBufferTargets[0] != NULL && !drawingIntoFront();
+}
+
+int tbufferSelectsNone() {
+    return (gTBufferMask & 0xFu) == 0 && !drawingIntoFront();
+}
+
 int tbufferBindSelected() {
-    // While drawing goes into a texture buffer, the clear is the slot's alone.
-    if (gTBufferActive != 1 || gTBufferMask == 0xF || gTBufferTargets[0] == NULL || gRenderToTexture == 1) {
+    // While drawing goes into a texture buffer or the front buffer, the clear is that target's alone.
+    if (gTBufferActive != 1 || gTBufferMask == 0xF || gTBufferTargets[0] == NULL || gRenderToTexture == 1 ||
+        drawingIntoFront()) {
         return 0;
     }
     for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
@@ -235,7 +250,12 @@ static void resolveTBuffer() {
             gDevice->StretchRect(gTBufferAccumTarget, NULL, gTBufferTargets[i], NULL, D3DTEXF_NONE);
         }
     }
-    tbufferBindAll();
+    // Drawing goes on where it went; before any selection the sub-buffers stay bound, as made.
+    if (gTBufferActive == 1) {
+        bindRenderBuffer();
+    } else {
+        tbufferBindAll();
+    }
 }
 
 int tbufferHoldsSurface(uint32_t s) {
@@ -247,6 +267,29 @@ void tbufferResolveForRead(uint32_t s) {
     if (gDevice != NULL && tbufferHoldsSurface(s)) {
         resolveIntoBackBuffer();
     }
+}
+
+// The host's colour mask as the write enable of render target 0, which the sub-buffers' selection
+// replaced while they were bound.
+static DWORD hostColorWriteEnable() {
+    return gState.colorMask[0] == 1 ? 0xFu : 0u;
+}
+
+void bindRenderBuffer() {
+    const uint32_t s = gState.renderBuffer & 1;
+    if (tbufferHoldsSurface(s)) {
+        tbufferBindAll();
+        return;
+    }
+    gDevice->SetRenderTarget(0, gBufferSurfaces[s]);
+    if (gTBufferTargets[0] != NULL) {
+        for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
+            gDevice->SetRenderTarget(i, NULL);
+        }
+        gColorWriteMask = hostColorWriteEnable();
+        gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, gColorWriteMask);
+    }
+    reapplyClipWindow();   // binding target 0 reset the scissor rectangle
 }
 
 void passColorBufferTargets(PassState* pass, uint32_t s) {
@@ -266,7 +309,7 @@ void passColorBufferTargets(PassState* pass, uint32_t s) {
             passExtraRenderTarget(pass, i, NULL);
         }
         if (gTBufferActive == 1) {
-            passRenderState(pass, D3DRS_COLORWRITEENABLE, gState.colorMask[0] == 1 ? 0xFu : 0u);
+            passRenderState(pass, D3DRS_COLORWRITEENABLE, hostColorWriteEnable());
         }
     }
 }
@@ -291,10 +334,10 @@ extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
             gBufferDirty[GR_BUFFER_BACKBUFFER] = 1;   // the back buffer shows the sub-buffers' blend now
         }
         gTBufferMask = mask;
-        if (gRenderToTexture != 1 && !subBuffersBound()) {
-            tbufferBindAll();   // a render-buffer change bound the colour buffer in between
-        } else {
+        if (gRenderToTexture == 1 || (tbufferHoldsSurface(gState.renderBuffer & 1) && subBuffersBound())) {
             applyWriteEnables(mask);
+        } else {
+            bindRenderBuffer();   // first use bound the sub-buffers, or a render-buffer change the colour buffer
         }
     } else {
         resolveTBuffer();

@@ -209,6 +209,34 @@ TEST_F(ApiDepth, LowerLeftAuxReadsCountRowsFromTheBottom) {
     EXPECT_EQ(countOutside(info, 0, kW, 0xFFFF, 0xFFFF, n, kH), 0);
 }
 
+// An aux write lock that writes nothing between two aux reads: the second read still sees the
+// depth drawn, whatever the lock's mode and origin.
+TEST_F(ApiDepth, AnAuxReadAfterAWriteLockThatWroteNothingSeesTheDepth) {
+    ASSERT_TRUE(switchDepthBuffer());
+    const struct {
+        GrLfbWriteMode_t mode;
+        GrOriginLocation_t origin;
+    } cases[] = {{GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT},
+                 {GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT},
+                 {GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", origin " << c.origin);
+        clear(0, 0, 0xFFFF);
+        drawRect(0, kW / 2, 32768.0f, 0, 255, 0);
+        GrLfbInfo_t info;
+        ASSERT_TRUE(readAux(&info, c.origin));
+        EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0);
+        EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0);
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, c.mode, c.origin, FXFALSE, &info));
+        ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
+        ASSERT_TRUE(readAux(&info, c.origin));
+        EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0);
+        EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0);
+    }
+}
+
 TEST_F(ApiDepth, LowerLeftAuxDepthLinesUpWithColourDrawnAtTheSamePlace) {
     const uint32_t n = 100;
     ASSERT_TRUE(switchDepthBuffer());

@@ -16,6 +16,7 @@ typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOr
 typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
 typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
 typedef GrProc(GLIDE_API* GetProcProc)(char*);
+typedef void(GLIDE_API* ColorMaskProc)(FxBool, FxBool);
 
 const uint32_t kW = 640, kH = 480;
 const uint16_t kGreen = 0x07E0, kBlue = 0x001F;
@@ -53,9 +54,12 @@ protected:
         depthMask = glideProc<OneArgProc>("_grDepthMask@4");
         depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
         constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
+        renderBuffer = glideProc<OneArgProc>("_grRenderBuffer@4");
+        colorMask = glideProc<ColorMaskProc>("_grColorMask@8");
         GetProcProc getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
         ASSERT_TRUE(init && open && close && layout && draw && colorCombine && clearProc && swap && lock && unlock &&
-                    readRegion && writeRegion && depthMode && depthMask && depthFunction && constantDepth && getProc);
+                    readRegion && writeRegion && depthMode && depthMask && depthFunction && constantDepth && renderBuffer &&
+                    colorMask && getProc);
         ASSERT_NE(window(), (HWND)NULL);
         init();
         context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
@@ -141,6 +145,8 @@ protected:
     ClearProc clearProc = nullptr;
     OneArgProc swap = nullptr, writeMask = nullptr;
     OneArgProc depthMode = nullptr, depthMask = nullptr, depthFunction = nullptr, constantDepth = nullptr;
+    OneArgProc renderBuffer = nullptr;
+    ColorMaskProc colorMask = nullptr;
     LockProc lock = nullptr;
     UnlockProc unlock = nullptr;
     ReadRegionProc readRegion = nullptr;
@@ -219,6 +225,44 @@ TEST_F(ApiTBufferLfb, FrontBufferWritesStayOutOfTheFrame) {
         EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, region), kBlue);
         EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, locked), kBlue);
     }
+}
+
+// Drawing into the front buffer during a T-buffer frame, whatever the selection: clears and
+// triangles reach the front buffer alone, under the host's colour mask, also after a swap and a
+// selection made meanwhile; the frame the swap presents next keeps its own pixels there.
+TEST_F(ApiTBufferLfb, DrawingIntoTheFrontBufferStaysOutOfTheFrame) {
+    const uint16_t kRed = 0xF800;
+    const Spot first = {16, 16}, second = {48, 16}, masked = {80, 16}, background = {300, 200};
+    for (uint32_t mask : {0xFu, 0x2u, 0x0u}) {
+        SCOPED_TRACE(testing::Message() << "mask " << mask);
+        startFrame(0x0000FF, mask);
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        clearProc(0xFF0000, 0, 0);
+        drawBlock(first, 0, 255, 0);
+        writeMask(mask);   // a selection made meanwhile leaves drawing in the front buffer
+        drawBlock(second, 0, 255, 0);
+        colorMask(FXFALSE, FXFALSE);
+        drawBlock(masked, 0, 255, 0);
+        colorMask(FXTRUE, FXFALSE);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kGreen);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, second), kGreen);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, masked), kRed);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), kRed);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        for (Spot at : {first, second, masked, background}) {
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kBlue) << "presented spot " << at.x;
+        }
+    }
+    // A swap while the host draws into the front buffer leaves it drawing there.
+    startFrame(0x0000FF, 0xF);
+    renderBuffer(GR_BUFFER_FRONTBUFFER);
+    swap(0);
+    drawBlock(first, 0, 255, 0);
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kGreen);
+    renderBuffer(GR_BUFFER_BACKBUFFER);
+    swap(0);
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
 }
 
 // The sub-buffers share one depth buffer: depth written through the aux buffer in a T-buffer

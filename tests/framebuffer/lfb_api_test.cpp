@@ -225,6 +225,59 @@ TEST_F(ApiLfbDevice, LowerLeftLocksCountRowsFromTheBottomForReadsAndWritesAlike)
     EXPECT_EQ(wrong, 0);
 }
 
+// A write lock that writes nothing between two read locks: the second read still sees the
+// buffer's picture, not the key the write lock left in the shadow, for either colour buffer and
+// either origin.
+TEST_F(ApiLfbDevice, AReadAfterAWriteLockThatWroteNothingSeesThePicture) {
+    const struct {
+        GrBuffer_t buffer;
+        GrOriginLocation_t origin;
+    } cases[] = {{GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT},
+                 {GR_BUFFER_BACKBUFFER, GR_ORIGIN_LOWER_LEFT},
+                 {GR_BUFFER_FRONTBUFFER, GR_ORIGIN_UPPER_LEFT},
+                 {GR_BUFFER_FRONTBUFFER, GR_ORIGIN_LOWER_LEFT}};
+    const uint16_t red[4] = {kRed565, kRed565, kRed565, kRed565};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "buffer " << c.buffer << ", origin " << c.origin);
+        ASSERT_EQ(writeRegion(c.buffer, 200, 50, GR_LFB_SRC_FMT_565, 2, 2, FXFALSE, 4, (void*)red), FXTRUE);
+        const uint32_t row = c.origin == GR_ORIGIN_LOWER_LEFT ? kH - 1 - 50 : 50;
+        GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, c.buffer, c.origin);
+        EXPECT_EQ(pixel(info, 200, row), kRed565);
+        unlockFb(GR_LFB_READ_ONLY, c.buffer);
+        lock(GR_LFB_WRITE_ONLY, c.buffer, c.origin);
+        ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, c.buffer), FXTRUE);
+        info = lock(GR_LFB_READ_ONLY, c.buffer, c.origin);
+        EXPECT_EQ(pixel(info, 200, row), kRed565);
+        EXPECT_EQ(pixel(info, 201, row), kRed565);
+        EXPECT_EQ(pixel(info, 300, row), 0);
+        unlockFb(GR_LFB_READ_ONLY, c.buffer);
+    }
+}
+
+// The picture a read left in the shadow, read again from the shadow of the clean buffer, is out
+// of date once triangles cover it: a write lock that writes one pixel into its pages draws that
+// pixel alone, not the old picture around it.
+TEST_F(ApiLfbDevice, AWriteLockDrawsNothingOfThePictureAnEarlierReadLeft) {
+    drawRect(100, 0, 120, 10, 255, 0, 0);
+    for (int i = 0; i < 2; ++i) {   // read back, then from the shadow of the clean buffer
+        const GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);
+        EXPECT_EQ(pixel(info, 110, 5), kRed565);
+        unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    }
+    drawRect(0, 0, (float)kW, 20, 0, 255, 0);
+    const GrLfbInfo_t info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);
+    pixel(info, 111, 1) = kWhite565;
+    ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    const std::vector<uint16_t> p = screen(GR_BUFFER_BACKBUFFER);
+    int wrong = 0;
+    for (uint32_t y = 0; y < 20; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            wrong += p[(size_t)y * kW + x] != (x == 111 && y == 1 ? kWhite565 : kGreen565);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ApiLfbDevice, EmptyRegionsSucceedAndTouchNothing) {
     const uint16_t green[4] = {kGreen565, kGreen565, kGreen565, kGreen565};
     struct Case {

@@ -245,16 +245,27 @@ TEST_F(TBuffer, ATBufferThatCannotBeMadeLeavesDrawingInTheColourBuffer) {
     EXPECT_NE(gTBufferAccumTarget, nullptr);
 }
 
-TEST_F(TBuffer, ASelectionAfterARenderBufferChangeBindsTheSubBuffersAgain) {
+TEST_F(TBuffer, ASelectionWhileDrawingIntoTheFrontBufferTakesEffectBackInTheBackBuffer) {
     grTBufferWriteMaskExt(0xF);
-    grRenderBuffer(GR_BUFFER_FRONTBUFFER);   // binds the colour buffer as target 0
-    ASSERT_EQ(boundTarget(0), gBufferSurfaces[gState.renderBuffer]);
+    grBufferClear(0x000000, 0, 0);
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);   // the front buffer alone, under the host's colour mask
     grTBufferWriteMaskExt(0x2);
+    EXPECT_EQ(boundTarget(0), gBufferSurfaces[gState.renderBuffer]);
+    for (DWORD i = 1; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), nullptr) << i;
+    }
+    EXPECT_EQ(writeEnable(0), 0xFu);
+    fill(0xFF0000, 0, 0, 10, 10);
+    EXPECT_EQ(readSurface(gBufferSurfaces[gState.renderBuffer]).at(5, 5), 0xFF0000u);
+    EXPECT_EQ(subBufferAt(1, 5, 5), 0x000000u);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
     for (DWORD i = 0; i < 4; ++i) {
         EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+        EXPECT_EQ(writeEnable(i), i == 1 ? 0xFu : 0u) << i;
     }
     fill(0x00FFFF, 0, 0, 10, 10);
     EXPECT_EQ(subBufferAt(1, 5, 5), 0x00FFFFu) << "the frame is drawn into the sub-buffers, not lost";
+    EXPECT_EQ(subBufferAt(0, 5, 5), 0x000000u);
 }
 
 TEST_F(TBuffer, CloseReleasesTheSubBuffersAndANewDeviceStartsOff) {
