@@ -172,13 +172,20 @@ static void invalidateVariants(const TexRecord* record) {
 }
 
 // New texels in texture memory [begin, end): every ring copy converted from any of those bytes,
-// whatever address it was downloaded to, no longer shows what a conversion would make.
+// whatever address it was downloaded to, no longer shows what a conversion would make. A copy
+// the table holds is the texture at its entry: it leaves the ring and becomes the table's own
+// record, which keeps its texels until it is converted again like any other.
 static void invalidateVariantsOver(uint64_t begin, uint64_t end) {
     for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
         TexRecord* r = gTexVariantRing[i];
         if (r != NULL && r->format != TEX_FORMAT_INVALIDATED && r->flatIndex >= 0 && (uint64_t)r->flatIndex < end &&
             (uint64_t)r->flatIndex + rawBytes(r) > begin) {
-            r->format = TEX_FORMAT_INVALIDATED;
+            if (ringSlotLive(i)) {
+                r->ringCopy = 0;
+                gTexVariantRing[i] = NULL;
+            } else {
+                r->format = TEX_FORMAT_INVALIDATED;
+            }
         }
     }
 }

@@ -387,6 +387,46 @@ TEST_F(Download, NewTexelsUnderACopyKillIt) {
     EXPECT_EQ(texels[40], 0xFFFF0000u);
 }
 
+// The same, with the table holding the copy made under palette A (A, B, A again): the texture it
+// shows stays a palette texture, bound without a download and converted again when the palette
+// changes, as a texture of the table's own would be.
+TEST_F(Download, NewTexelsUnderAHeldCopyLeaveItAPaletteTexture) {
+    const std::vector<uint8_t> indexes(64, 0);
+    setPalette(0xFFFF0000u);
+    GrTexInfo info = {3, 3, 0, GR_TEXFMT_P_8, (void*)indexes.data()};
+    grTexSource(0, 1000, GR_MIPMAPLEVELMASK_BOTH, &info);
+    TexRecord* copyA = gTexVariantRing[0];
+    ASSERT_NE(copyA, nullptr);
+    setPalette(0xFF0000FFu);
+    reconvert(0, 1000);
+    setPalette(0xFFFF0000u);
+    ASSERT_EQ(reconvert(0, 1000), copyA);
+    download565(0, 1008, 2, texels16(16, 0x0101));   // bytes 1008 to 1039: index 1
+    TexRecord* held = recordAt(0, 1000);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->format, GR_TEXFMT_P_8);
+    const std::vector<uint8_t> gone(64, 7);   // what a download would bring: not the bytes in memory
+    GrTexInfo bind = {3, 3, 0, GR_TEXFMT_P_8, (void*)gone.data()};
+    grTexSource(0, 1000, GR_MIPMAPLEVELMASK_BOTH, &bind);
+    EXPECT_EQ(texMemory()[1000], 0);   // bound as it is, nothing downloaded
+    EXPECT_EQ(texMemory()[1008], 1);
+    setPalette(0xFF0000FFu);
+    TexRecord* r = reconvert(0, 1000);
+    ASSERT_NE(r, nullptr);
+    const std::vector<uint32_t> texels = levelTexels(r->texture);
+    ASSERT_EQ(texels.size(), 64u);
+    EXPECT_EQ(texels[0], 0xFF0000FFu);
+    EXPECT_EQ(texels[8], 0xFF000001u);
+    EXPECT_EQ(texels[40], 0xFF0000FFu);
+    // No copy there shows the old bytes.
+    for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
+        TexRecord* c = gTexVariantRing[i];
+        if (c != NULL && c->flatIndex == 1000 && c->format != TEX_FORMAT_INVALIDATED) {
+            EXPECT_EQ(levelTexels(c->texture)[8], 0xFF000001u) << i;
+        }
+    }
+}
+
 // A TMU1 palette texture at address 64 (flat index 25,000,064) whose table entry holds the ring
 // copy made under palette red, as a variant hit leaves it; the palette is blue afterwards.
 TexRecord* holdTmu1CopyOfRed() {
