@@ -108,6 +108,17 @@ static int ringSlotLive(uint32_t slot) {
     return r != NULL && texRecordAt(texRecordFlatIndex(r)) == r;
 }
 
+// A ring copy the table holds leaves the ring and becomes the table's own record.
+static void leaveRing(TexRecord* record) {
+    record->ringCopy = 0;
+    for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
+        if (gTexVariantRing[i] == record) {
+            gTexVariantRing[i] = NULL;
+            break;
+        }
+    }
+}
+
 static int isNccFormat(int32_t format) {
     return format == GR_TEXFMT_YIQ_422 || format == GR_TEXFMT_AYIQ_8422;
 }
@@ -181,8 +192,7 @@ static void invalidateVariantsOver(uint64_t begin, uint64_t end) {
         if (r != NULL && r->format != TEX_FORMAT_INVALIDATED && r->flatIndex >= 0 && (uint64_t)r->flatIndex < end &&
             (uint64_t)r->flatIndex + rawBytes(r) > begin) {
             if (ringSlotLive(i)) {
-                r->ringCopy = 0;
-                gTexVariantRing[i] = NULL;
+                leaveRing(r);
             } else {
                 r->format = TEX_FORMAT_INVALIDATED;
             }
@@ -364,6 +374,11 @@ static void downloadAt(int64_t flat, int tmu, int32_t address, int32_t thisLod, 
     format = storedFormat;
 
     TexRecord* record = texRecordAt(flat);
+    if (record != NULL && record->ringCopy == 1 && gTexRedownload == 0) {
+        // New texels for the entry: the copy it holds is its texture from now on, updated like
+        // any record there (a smaller level leaves it as it is).
+        leaveRing(record);
+    }
     if (record != NULL && isTableFormat(format)) {
         if (gTexRedownload == 1) {
             TexRecord* variant = findVariant(record, flat, tmu);
@@ -564,15 +579,8 @@ void texRecordsDeleteAll() {
 
 // Ring copies the table points at become records of the table's own.
 static void adoptRingCopy(int64_t, TexRecord* record, void*) {
-    if (record->ringCopy != 1) {
-        return;
-    }
-    record->ringCopy = 0;
-    for (uint32_t i = 0; i < TEX_VARIANT_RING_SLOTS; ++i) {
-        if (gTexVariantRing[i] == record) {
-            gTexVariantRing[i] = NULL;
-            break;
-        }
+    if (record->ringCopy == 1) {
+        leaveRing(record);
     }
 }
 

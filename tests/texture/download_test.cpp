@@ -260,11 +260,11 @@ TEST_F(Download, PaletteRingGoesAToBToAWithoutConverting) {
     // A second check without a change converts nothing either.
     EXPECT_EQ(reconvert(), copyA);
 
-    // New texels for the address: every copy of it dies and the table gets its own record.
+    // New texels for the address: every copy of it dies and the table gets its own record (the
+    // copy it held leaves the ring).
     grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
-    EXPECT_NE(recordAt(0, 0), copyA);
     EXPECT_EQ(recordAt(0, 0)->ringCopy, 0);
-    EXPECT_EQ(copyA->format, TEX_FORMAT_INVALIDATED);
+    EXPECT_EQ(gTexVariantRing[0], nullptr);
     EXPECT_EQ(gTexVariantRing[1]->format, TEX_FORMAT_INVALIDATED);
     setPalette(0xFF0000FFu);
     EXPECT_NE(reconvert(), gTexVariantRing[1]);   // a dead copy is never found
@@ -425,6 +425,35 @@ TEST_F(Download, NewTexelsUnderAHeldCopyLeaveItAPaletteTexture) {
             EXPECT_EQ(levelTexels(c->texture)[8], 0xFF000001u) << i;
         }
     }
+}
+
+// A download to an entry that holds a ring copy treats it as the texture there: a smaller level
+// of it changes nothing, as for a texture converted in place, and a level of the same size is
+// converted into it.
+TEST_F(Download, ADownloadToAHeldCopyKeepsTheLargerLevel) {
+    const std::vector<uint8_t> indexes(64, 0);
+    setPalette(0xFFFF0000u);
+    grTexDownloadMipMapLevel(0, 2000, 3, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    TexRecord* copyA = gTexVariantRing[0];
+    ASSERT_NE(copyA, nullptr);
+    setPalette(0xFF0000FFu);
+    reconvert(0, 2000);
+    setPalette(0xFFFF0000u);
+    ASSERT_EQ(reconvert(0, 2000), copyA);
+    const std::vector<uint8_t> ones(16, 1);
+    grTexDownloadMipMapLevel(0, 2000, 2, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)ones.data());
+    TexRecord* r = recordAt(0, 2000);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->lod, 3);
+    EXPECT_EQ(r->width, 8u);
+    EXPECT_EQ(levelDesc(r->texture).Width, 8u);
+    EXPECT_EQ(texMemory()[2000], 0);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFFFF0000u);
+    IDirect3DTexture9* texture = r->texture;
+    grTexDownloadMipMapLevel(0, 2000, 3, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)std::vector<uint8_t>(64, 1).data());
+    ASSERT_EQ(recordAt(0, 2000), r);
+    EXPECT_EQ(r->texture, texture);
+    EXPECT_EQ(levelTexels(r->texture)[0], 0xFF000001u);
 }
 
 // A TMU1 palette texture at address 64 (flat index 25,000,064) whose table entry holds the ring
