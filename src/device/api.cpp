@@ -8,6 +8,7 @@
 #include "glide_exports.h"
 #include "render/shader_cache.h"
 #include "render/fog_table.h"
+#include "texture/tex_record.h"
 #include "texture/texture_memory.h"
 #include "util/host_memory.h"
 #include <string.h>
@@ -146,8 +147,7 @@ extern "C" void GLIDE_API grGlideInit(void) {
     matchAppSwitches(gModuleName);
 
     memset(gFogTable, 0, sizeof(gFogTable));
-    texRecordTableReset();
-    texVariantRingReset();
+    texRecordsDeleteAll();   // a host may start again without grGlideShutdown: nothing is dropped
     memset(gShaderCache, 0, sizeof(gShaderCache));
 
     gHostMode = GetModuleHandleA("3dfxvgl.dll") != NULL ? 1 : 0;

@@ -2,8 +2,10 @@
 // recursive API lock.
 #include "device/api.h"
 #include "glide_exports.h"
+#include "texture/tex_record.h"
 #include "texture/texture_memory.h"
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 
@@ -62,9 +64,10 @@ TEST(ModuleName, SwitchesBySubstring) {
 }
 
 TEST(GlideInit, ResetsSwitchesAndTables) {
-    static char record[16];
-    ASSERT_EQ(texRecordStore(12345, (TexRecord*)record), 1);
-    ASSERT_EQ(texRecordAt(12345), (TexRecord*)record);
+    TexRecord* record = (TexRecord*)calloc(1, sizeof(TexRecord));   // grGlideInit frees it
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(texRecordStore(12345, record), 1);
+    ASSERT_EQ(texRecordAt(12345), record);
     gTextureUMA = 1;
     gHostMode = 2;
     grGlideInit();

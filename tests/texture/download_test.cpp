@@ -830,4 +830,53 @@ TEST_F(Download, CloseReleasesTexturesOpenRemakesThemShutdownDeletes) {
               FXTRUE);
 }
 
+// Bytes in use in every heap of the process.
+size_t heapBytesInUse() {
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    size_t total = 0;
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        if (!HeapLock(heaps[i])) {
+            continue;
+        }
+        PROCESS_HEAP_ENTRY e;
+        e.lpData = NULL;
+        while (HeapWalk(heaps[i], &e)) {
+            if ((e.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) {
+                total += e.cbData;
+            }
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
+// A host that closes and starts again with grGlideInit, never calling grGlideShutdown: the
+// records the table and the ring held are freed, not dropped.
+TEST_F(Download, GlideInitFreesTheRecordsItClears) {
+    const std::vector<uint8_t> indexes(16, 0);
+    auto cycle = [&] {
+        for (int32_t i = 0; i < 60; ++i) {
+            smallRecord(100000 + i * 64);
+            setPalette(0xFF000000u | (uint32_t)i);
+            grTexDownloadMipMapLevel(0, (FxU32)(500000 + i * 64), 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH,
+                                     (void*)indexes.data());
+        }
+        grSstWinClose(0);
+        grGlideInit();
+        EXPECT_EQ(texRecordNextIndex(0), -1);
+        EXPECT_EQ(gTexVariantRing[0], nullptr);
+        ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)textureTestWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB,
+                               GR_ORIGIN_UPPER_LEFT, 2, 1),
+                  FXTRUE);
+    };
+    cycle();
+    const size_t before = heapBytesInUse();
+    cycle();
+    cycle();
+    const size_t grown = heapBytesInUse() - before;
+    // 180 records a cycle (60 of each kind and 60 ring copies) would be 490 KB over two.
+    EXPECT_LT(grown, 2u * 180u * sizeof(TexRecord) / 4) << grown;
+}
+
 }  // namespace
