@@ -299,6 +299,13 @@ void passColorBufferTargets(PassState* pass, uint32_t s) {
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
             passExtraRenderTarget(pass, i, gTBufferTargets[i]);
         }
+        if (drawingIntoFront()) {
+            // The write enables in force are the host's colour mask on the front buffer and
+            // whatever selection came before the current one: the pass takes the selection's.
+            for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
+                passRenderState(pass, kWriteEnables[i], (gTBufferMask >> i & 1u) != 0 ? 0xFu : 0u);
+            }
+        }
         return;
     }
     passRenderTarget(pass, gBufferSurfaces[s & 1]);

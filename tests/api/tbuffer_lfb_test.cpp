@@ -265,6 +265,33 @@ TEST_F(ApiTBufferLfb, DrawingIntoTheFrontBufferStaysOutOfTheFrame) {
     EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
 }
 
+// A back-buffer write made around a spell of drawing into the front buffer still reaches only
+// the sub-buffers of its selection, at its own colour: with sub-buffers 1 and 2 selected, the
+// swap presents half its green over half the blue background (565 0x0410).
+// Case one: locked before grRenderBuffer(GR_BUFFER_FRONTBUFFER) and drawn by a front-buffer
+// triangle; case two: selected and locked while the host draws into the front buffer.
+TEST_F(ApiTBufferLfb, BackBufferWritesAroundFrontBufferDrawingKeepTheirSelection) {
+    const Spot at = {32, 32}, front = {200, 200};
+    for (int lockedFirst = 1; lockedFirst >= 0; --lockedFirst) {
+        SCOPED_TRACE(testing::Message() << (lockedFirst ? "locked before" : "selected and locked while") <<
+                     " drawing into the front buffer");
+        startFrame(0x0000FF, 0xF);
+        if (lockedFirst) {
+            writeMask(0x6);
+            lockBlock(at, kGreen);
+            renderBuffer(GR_BUFFER_FRONTBUFFER);
+        } else {
+            renderBuffer(GR_BUFFER_FRONTBUFFER);
+            writeMask(0x6);
+            lockBlock(at, kGreen);
+        }
+        drawBlock(front, 255, 0, 0);   // draws the pending write first
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), 0x0410);
+    }
+}
+
 // The sub-buffers share one depth buffer: depth written through the aux buffer in a T-buffer
 // frame hides a pixel-pipeline colour write where it is nearer, in every sub-buffer alike.
 TEST_F(ApiTBufferLfb, AuxDepthGuardsPipelineWritesInEverySubBuffer) {
