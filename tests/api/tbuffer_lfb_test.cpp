@@ -319,6 +319,22 @@ TEST_F(ApiTBufferLfb, BackBufferWritesAroundFrontBufferDrawingKeepTheirSelection
     }
 }
 
+// The host's colour mask holds for the frame's triangles whatever the selection: with it off
+// nothing reaches any sub-buffer, and switching it on again (or a state restore doing so) adds
+// no sub-buffer the selection leaves out. With sub-buffers 1 and 2 selected, a green block shows
+// half green over half the blue background (565 0x0410).
+TEST_F(ApiTBufferLfb, TheColourMaskHoldsForEverySubBufferAndAddsNone) {
+    const Spot masked = {16, 16}, unmasked = {48, 16};
+    startFrame(0x0000FF, 0x6);
+    colorMask(FXFALSE, FXFALSE);
+    drawBlock(masked, 0, 255, 0);
+    colorMask(FXTRUE, FXFALSE);
+    drawBlock(unmasked, 0, 255, 0);
+    swap(0);
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, masked), kBlue) << "drawn under the colour mask off";
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, unmasked), 0x0410) << "drawn after the mask was on again";
+}
+
 // The sub-buffers share one depth buffer: depth written through the aux buffer in a T-buffer
 // frame hides a pixel-pipeline colour write where it is nearer, in every sub-buffer alike.
 TEST_F(ApiTBufferLfb, AuxDepthGuardsPipelineWritesInEverySubBuffer) {
