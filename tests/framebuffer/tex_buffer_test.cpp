@@ -403,6 +403,18 @@ TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
     EXPECT_NEAR(((const uint16_t*)gLfbShadow[2])[640 * 100 + 100], 0x1234, 1);
 }
 
+// A texture buffer drawn in a T-buffer frame takes the host's colour mask, not sub-buffer 0's
+// part of the selection: under a mask leaving sub-buffer 0 out, the slot is still drawn.
+TEST_F(TexBuffer, ASelectionLeavingOutSubBufferZeroStillDrawsIntoTheSlot) {
+    grTBufferWriteMaskExt(0x2);
+    ASSERT_NE(gTBufferTargets[0], nullptr);
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    target(0, 0xD000);
+    rect(0, 0, 64, 64, 0xFF0000);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFF0000u);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+}
+
 // Leaving texture-buffer mode for the back buffer inside a T-buffer frame draws on into the
 // sub-buffers, so the swap's blend shows what was drawn after it.
 TEST_F(TexBuffer, BackToTheBackBufferInATBufferFrameDrawsIntoTheSubBuffers) {
