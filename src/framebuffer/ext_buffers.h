@@ -27,7 +27,7 @@ void tbufferBindAll();
 // buffer alone, render targets 1 to 3 unbound and target 0 under the host's colour mask.
 void bindRenderBuffer();
 // 1 when a clear's colour reaches nothing: a T-buffer selection of no sub-buffer while drawing
-// goes into them (the front buffer is drawn past the selection).
+// goes into them (the front buffer and a texture buffer are drawn past the selection).
 int tbufferSelectsNone();
 // Sets the colour write enables of the targets bound from the host's colour mask
 // (gColorWriteMask): on render target 0, or, while the sub-buffers are bound, on each sub-buffer

@@ -80,7 +80,7 @@ static int drawingIntoFront() {
 }
 
 int tbufferSelectsNone() {
-    return (gTBufferMask & 0xFu) == 0 && !drawingIntoFront();
+    return (gTBufferMask & 0xFu) == 0 && gRenderToTexture != 1 && !drawingIntoFront();
 }
 
 int tbufferBindSelected() {

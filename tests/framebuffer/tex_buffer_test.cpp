@@ -404,7 +404,8 @@ TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
 }
 
 // A texture buffer drawn in a T-buffer frame takes the host's colour mask, not sub-buffer 0's
-// part of the selection: under a mask leaving sub-buffer 0 out, the slot is still drawn.
+// part of the selection: under a mask leaving sub-buffer 0 out, and under the mask 0 selecting
+// no sub-buffer, the slot is still drawn and cleared.
 TEST_F(TexBuffer, ASelectionLeavingOutSubBufferZeroStillDrawsIntoTheSlot) {
     grTBufferWriteMaskExt(0x2);
     ASSERT_NE(gTBufferTargets[0], nullptr);
@@ -412,6 +413,11 @@ TEST_F(TexBuffer, ASelectionLeavingOutSubBufferZeroStillDrawsIntoTheSlot) {
     target(0, 0xD000);
     rect(0, 0, 64, 64, 0xFF0000);
     EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFF0000u);
+    grTBufferWriteMaskExt(0x0);
+    grBufferClear(0x0000FF, 0, 0);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0x0000FFu) << "cleared under the mask 0";
+    rect(0, 0, 8, 8, 0x00FF00);
+    EXPECT_EQ(slotPixel(1, 2, 2) & 0xFFFFFF, 0x00FF00u) << "drawn under the mask 0";
     grRenderBuffer(GR_BUFFER_BACKBUFFER);
 }
 
