@@ -291,12 +291,10 @@ void passColorBufferTargets(PassState* pass, uint32_t s) {
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
             passExtraRenderTarget(pass, i, gTBufferTargets[i]);
         }
-        if (drawingIntoFront()) {
-            // The write enables in force are the front buffer's and whatever selection came
-            // before the current one: the pass takes those of the frame's triangles.
-            for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
-                passRenderState(pass, kWriteEnables[i], subBufferWriteEnable(i));
-            }
+        // While the host draws elsewhere (the front buffer, a texture buffer) the enables in force
+        // are that target's and an earlier selection's: the pass takes those of the frame's triangles.
+        for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
+            passRenderState(pass, kWriteEnables[i], subBufferWriteEnable(i));
         }
         return;
     }
