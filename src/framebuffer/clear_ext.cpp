@@ -6,7 +6,6 @@
 #include "device/device.h"
 #include "device/present.h"
 #include "framebuffer/depth.h"
-#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/raster.h"
@@ -41,11 +40,8 @@ extern "C" void GLIDE_API grBufferClearExt(GrColor_t color, GrAlpha_t alpha, FxU
     apiEnter("grBufferClearExt()");
     if (gDevice != NULL) {
         const float z = bufferClearExtDepth(depth);
-        // In a T-buffer frame target 0's write enable, and gColorWriteMask with it, is sub-buffer
-        // 0's selection rather than the game's mask: the selection decides who takes colour.
-        const uint32_t colourMask = tbufferDrawsIntoSubBuffers() ? 0xFu : gColorWriteMask;
         const DWORD flags =
-            bufferClearExtFlags(gDepthFormat, gBufferSurfaces[2] != NULL, gState.depthMask, colourMask);
+            bufferClearExtFlags(gDepthFormat, gBufferSurfaces[2] != NULL, gState.depthMask, gColorWriteMask);
         clearBoundBuffers(flags, clearColor(color, alpha, gColorFormat), z, stencil & 0xFF);
     }
     apiLeave();

@@ -27,11 +27,12 @@ void tbufferBindAll();
 // buffer alone, render targets 1 to 3 unbound and target 0 under the host's colour mask.
 void bindRenderBuffer();
 // 1 when a clear's colour reaches nothing: a T-buffer selection of no sub-buffer while drawing
-// goes into them (the front buffer is drawn past the selection).
+// goes into them (the front buffer and a texture buffer are drawn past the selection).
 int tbufferSelectsNone();
-// 1 while drawing goes into the T-buffer's sub-buffers (neither the front buffer nor a texture
-// buffer is the target).
-int tbufferDrawsIntoSubBuffers();
+// Sets the colour write enables of the targets bound from the host's colour mask
+// (gColorWriteMask): on render target 0, or, while the sub-buffers are bound, on each sub-buffer
+// the T-buffer mask selects (none on the others).
+void applyColorWriteEnables();
 // 1 when colour surface s is the back buffer of a T-buffer frame: its picture is drawn into the
 // sub-buffers, and only a resolve puts it into s.
 int tbufferHoldsSurface(uint32_t s);

@@ -22,6 +22,6 @@ enum LfbSettingReaders {
 // The one rule for back-buffer writes still pending against the settings that follow their
 // unlock: a setter calls this before it changes a setting their drawing reads, and they are drawn
 // first, so they look as they would have had they been drawn at the unlock. (While a lock is
-// held nothing is drawn: that lock's pixels, and those pending with it, take the settings in
-// force at its unlock.)
+// held its pixels take the settings in force at its unlock; when it added to writes still
+// pending, those and its pixels so far are drawn first and its written pages keyed.)
 void lfbSettingChanging(LfbSettingReaders readers);

@@ -109,5 +109,8 @@ void unlockOverlay();
 // Draws back-buffer writes still pending now, even inside a held lock (a read or re-key of the
 // shadow that would lose them comes next). gLfbLocked is left as it was.
 void drawPendingLfbWrites();
+// Writes the key over every page of colour shadow s the host wrote and re-arms tracking, so the
+// next write-back draws only what is written after it. 0 when the query failed.
+int rekeyShadow(uint32_t s);
 // 1 when the device and the frame-buffer resources exist and the device can draw.
 int lfbDeviceUsable();

@@ -197,8 +197,7 @@ static int readBackColorBuffer(uint32_t s, uint32_t buffer, int fromBottom) {
     return 1;
 }
 
-// Writes the key over every page the host wrote and re-arms tracking. 0 when the query failed.
-static int rekeyShadow(uint32_t s) {
+int rekeyShadow(uint32_t s) {
     WrittenPages written;
     if (!lfbWrittenPages(gLfbShadow[s], &written)) {
         return 0;

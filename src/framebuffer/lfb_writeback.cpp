@@ -337,9 +337,21 @@ void flushPendingLfbWrites() {
 }
 
 void lfbSettingChanging(LfbSettingReaders readers) {
-    if (readers == LFB_READ_BY_EVERY_WRITE || gState.lfbPixelPipeline != 0) {
-        flushPendingLfbWrites();
+    if (readers != LFB_READ_BY_EVERY_WRITE && gState.lfbPixelPipeline == 0) {
+        return;
     }
+    if (gLfbLocked == 1 && gLfbWritesPending == 1) {
+        // A write lock of the same kind, taken while an earlier one's writes were waiting, shares
+        // the shadow with them: they are drawn now, with what the held lock wrote so far, and
+        // the written pages keyed, so that the held lock's later pixels alone take the change.
+        const uint32_t buffer = gState.lfbLockBuffer;
+        drawPendingLfbWrites();
+        if (buffer <= GR_BUFFER_BACKBUFFER) {
+            rekeyShadow(lfbSurfaceIndex(buffer));
+        }
+        return;
+    }
+    flushPendingLfbWrites();
 }
 
 extern "C" FxBool GLIDE_API grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {

@@ -40,15 +40,28 @@ void releaseTBuffer() {
     releaseObject(gTBufferAccumTarget);
 }
 
-// Sub-buffer i's colour write enable from the mask. Sub-buffer 0's is the host's colour mask
-// too, so its shadow follows.
-static void applyWriteEnables(uint32_t mask) {
+// Sub-buffer i's colour write enable: the host's colour mask where the selection has it, else none.
+static DWORD subBufferWriteEnable(int i) {
+    return (gTBufferMask >> i & 1u) != 0 ? gColorWriteMask : 0u;
+}
+
+// 1 when render target 0 is sub-buffer 0.
+static int subBuffersBound() {
+    IDirect3DSurface9* bound = NULL;
+    if (gTBufferTargets[0] == NULL || FAILED(gDevice->GetRenderTarget(0, &bound)) || bound == NULL) {
+        return 0;
+    }
+    bound->Release();
+    return bound == gTBufferTargets[0];
+}
+
+void applyColorWriteEnables() {
+    if (!subBuffersBound()) {
+        gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, gColorWriteMask);
+        return;
+    }
     for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
-        const DWORD enable = (mask >> i & 1u) != 0 ? 0xFu : 0u;
-        gDevice->SetRenderState(kWriteEnables[i], enable);
-        if (i == 0) {
-            gColorWriteMask = enable;
-        }
+        gDevice->SetRenderState(kWriteEnables[i], subBufferWriteEnable(i));
     }
 }
 
@@ -56,18 +69,8 @@ void tbufferBindAll() {
     for (DWORD i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
         gDevice->SetRenderTarget(i, gTBufferTargets[i]);
     }
-    applyWriteEnables(gTBufferMask);
+    applyColorWriteEnables();
     reapplyClipWindow();   // binding target 0 reset the scissor rectangle
-}
-
-// 1 when render target 0 is sub-buffer 0.
-static int subBuffersBound() {
-    IDirect3DSurface9* bound = NULL;
-    if (FAILED(gDevice->GetRenderTarget(0, &bound)) || bound == NULL) {
-        return 0;
-    }
-    bound->Release();
-    return bound == gTBufferTargets[0];
 }
 
 // 1 when the host draws into the front buffer, which a T-buffer frame's sub-buffers and their
@@ -76,12 +79,8 @@ static int drawingIntoFront() {
     return gRenderToTexture != 1 && (gState.renderBuffer & 1) != (gState.backBuffer & 1);
 }
 
-int tbufferDrawsIntoSubBuffers() {
-    return gTBufferActive == 1 && gTBufferTargets[0] != NULL && !drawingIntoFront();
-}
-
 int tbufferSelectsNone() {
-    return (gTBufferMask & 0xFu) == 0 && !drawingIntoFront();
+    return (gTBufferMask & 0xFu) == 0 && gRenderToTexture != 1 && !drawingIntoFront();
 }
 
 int tbufferBindSelected() {
@@ -269,12 +268,6 @@ void tbufferResolveForRead(uint32_t s) {
     }
 }
 
-// The host's colour mask as the write enable of render target 0, which the sub-buffers' selection
-// replaced while they were bound.
-static DWORD hostColorWriteEnable() {
-    return gState.colorMask[0] == 1 ? 0xFu : 0u;
-}
-
 void bindRenderBuffer() {
     const uint32_t s = gState.renderBuffer & 1;
     if (tbufferHoldsSurface(s)) {
@@ -286,8 +279,7 @@ void bindRenderBuffer() {
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
             gDevice->SetRenderTarget(i, NULL);
         }
-        gColorWriteMask = hostColorWriteEnable();
-        gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, gColorWriteMask);
+        gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, gColorWriteMask);   // no selection's
     }
     reapplyClipWindow();   // binding target 0 reset the scissor rectangle
 }
@@ -299,18 +291,21 @@ void passColorBufferTargets(PassState* pass, uint32_t s) {
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
             passExtraRenderTarget(pass, i, gTBufferTargets[i]);
         }
+        // While the host draws elsewhere (the front buffer, a texture buffer) the enables in force
+        // are that target's and an earlier selection's: the pass takes those of the frame's triangles.
+        for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
+            passRenderState(pass, kWriteEnables[i], subBufferWriteEnable(i));
+        }
         return;
     }
     passRenderTarget(pass, gBufferSurfaces[s & 1]);
     if (gTBufferTargets[0] != NULL) {
         // The sub-buffers stay out of it, and the colour buffer takes the host's colour mask,
-        // not sub-buffer 0's selection.
+        // not sub-buffer 0's enable.
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
             passExtraRenderTarget(pass, i, NULL);
         }
-        if (gTBufferActive == 1) {
-            passRenderState(pass, D3DRS_COLORWRITEENABLE, hostColorWriteEnable());
-        }
+        passRenderState(pass, D3DRS_COLORWRITEENABLE, gColorWriteMask);
     }
 }
 
@@ -335,7 +330,7 @@ extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
         }
         gTBufferMask = mask;
         if (gRenderToTexture == 1 || (tbufferHoldsSurface(gState.renderBuffer & 1) && subBuffersBound())) {
-            applyWriteEnables(mask);
+            applyColorWriteEnables();
         } else {
             bindRenderBuffer();   // first use bound the sub-buffers, or a render-buffer change the colour buffer
         }

@@ -79,13 +79,15 @@ static IDirect3DSurface9* readBackSurface() {
     return gTexBufferSurfaces[0];
 }
 
-// Binds a slot as the only render target; the T-buffer's other targets stay out of it.
+// Binds a slot as the only render target; the T-buffer's other targets stay out of it, and its
+// selection too: the slot takes the host's colour mask.
 static void bindSlot(uint32_t slot) {
     gDevice->SetRenderTarget(0, gTexBufferSurfaces[slot]);
     if (gTBufferActive == 1) {
         for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
             gDevice->SetRenderTarget(i, NULL);
         }
+        applyColorWriteEnables();
     }
     gTexBufferCurrent = slot;
     gTexBufferLastUse[slot] = ++gTexBufferUseClock;

@@ -6,6 +6,7 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/color.h"
@@ -84,10 +85,10 @@ static void setColorConstant(uint32_t reg, uint8_t r, uint8_t g, uint8_t b, floa
 
 // ---- Cull mode, colour masks, dither -----------------------------------------------------------
 
-// The colour write mask of both mask setters, with the shadow that says what the device holds.
+// The colour write mask of both mask setters: the host's mask, on every target it draws into.
 static void applyColorWriteMask(uint32_t mask) {
-    gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
     gColorWriteMask = mask;
+    applyColorWriteEnables();
 }
 
 extern "C" void GLIDE_API grCullMode(GrCullMode_t mode) {

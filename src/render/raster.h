@@ -5,7 +5,8 @@
 #include <windows.h>
 #include <stdint.h>
 
-// Colour write mask on the device (red 1, green 2, blue 4, alpha 8), whichever setter put it there.
+// The host's colour write mask (red 1, green 2, blue 4, alpha 8), whichever mask setter put it
+// there: the device holds it on render target 0, or on the selected sub-buffers of a T-buffer frame.
 extern uint32_t gColorWriteMask;
 
 extern uint32_t gChromaRangeMode;

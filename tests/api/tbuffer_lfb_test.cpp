@@ -17,6 +17,7 @@ typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
 typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
 typedef GrProc(GLIDE_API* GetProcProc)(char*);
 typedef void(GLIDE_API* ColorMaskProc)(FxBool, FxBool);
+typedef void(GLIDE_API* ClearExtProc)(GrColor_t, GrAlpha_t, FxU32, GrStencil_t);
 
 const uint32_t kW = 640, kH = 480;
 const uint16_t kGreen = 0x07E0, kBlue = 0x001F;
@@ -65,7 +66,9 @@ protected:
         context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
         ASSERT_NE(context, 0u);
         writeMask = (OneArgProc)getProc((char*)"grTBufferWriteMaskExt");
+        clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
         ASSERT_NE(writeMask, nullptr);
+        ASSERT_NE(clearExt, nullptr);
         layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
         layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
         layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
@@ -147,6 +150,7 @@ protected:
     OneArgProc depthMode = nullptr, depthMask = nullptr, depthFunction = nullptr, constantDepth = nullptr;
     OneArgProc renderBuffer = nullptr;
     ColorMaskProc colorMask = nullptr;
+    ClearExtProc clearExt = nullptr;
     LockProc lock = nullptr;
     UnlockProc unlock = nullptr;
     ReadRegionProc readRegion = nullptr;
@@ -263,6 +267,72 @@ TEST_F(ApiTBufferLfb, DrawingIntoTheFrontBufferStaysOutOfTheFrame) {
     renderBuffer(GR_BUFFER_BACKBUFFER);
     swap(0);
     EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
+}
+
+// grBufferClearExt while the host draws into the front buffer of a T-buffer frame, whatever the
+// selection: it clears the front buffer under the host's colour mask (none with the mask off)
+// and leaves the sub-buffers, which the back-buffer read and then the swap show, alone.
+TEST_F(ApiTBufferLfb, AnExtendedClearOfTheFrontBufferLeavesTheFrameAlone) {
+    const uint16_t kRed = 0xF800;
+    const Spot at = {300, 200};
+    for (uint32_t mask : {0xFu, 0x2u, 0x0u}) {
+        SCOPED_TRACE(testing::Message() << "mask " << mask);
+        startFrame(0x0000FF, mask);
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        clearExt(0xFF0000, 0, 0, 0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kRed);
+        colorMask(FXFALSE, FXFALSE);
+        clearExt(0x00FF00, 0, 0, 0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kRed) << "under the host's colour mask";
+        colorMask(FXTRUE, FXFALSE);
+        EXPECT_EQ(regionAt(GR_BUFFER_BACKBUFFER, at), kBlue) << "the frame being drawn";
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kBlue) << "presented";
+    }
+}
+
+// A back-buffer write made around a spell of drawing into the front buffer still reaches only
+// the sub-buffers of its selection, at its own colour: with sub-buffers 1 and 2 selected, the
+// swap presents half its green over half the blue background (565 0x0410).
+// Case one: locked before grRenderBuffer(GR_BUFFER_FRONTBUFFER) and drawn by a front-buffer
+// triangle; case two: selected and locked while the host draws into the front buffer.
+TEST_F(ApiTBufferLfb, BackBufferWritesAroundFrontBufferDrawingKeepTheirSelection) {
+    const Spot at = {32, 32}, front = {200, 200};
+    for (int lockedFirst = 1; lockedFirst >= 0; --lockedFirst) {
+        SCOPED_TRACE(testing::Message() << (lockedFirst ? "locked before" : "selected and locked while") <<
+                     " drawing into the front buffer");
+        startFrame(0x0000FF, 0xF);
+        if (lockedFirst) {
+            writeMask(0x6);
+            lockBlock(at, kGreen);
+            renderBuffer(GR_BUFFER_FRONTBUFFER);
+        } else {
+            renderBuffer(GR_BUFFER_FRONTBUFFER);
+            writeMask(0x6);
+            lockBlock(at, kGreen);
+        }
+        drawBlock(front, 255, 0, 0);   // draws the pending write first
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), 0x0410);
+    }
+}
+
+// The host's colour mask holds for the frame's triangles whatever the selection: with it off
+// nothing reaches any sub-buffer, and switching it on again (or a state restore doing so) adds
+// no sub-buffer the selection leaves out. With sub-buffers 1 and 2 selected, a green block shows
+// half green over half the blue background (565 0x0410).
+TEST_F(ApiTBufferLfb, TheColourMaskHoldsForEverySubBufferAndAddsNone) {
+    const Spot masked = {16, 16}, unmasked = {48, 16};
+    startFrame(0x0000FF, 0x6);
+    colorMask(FXFALSE, FXFALSE);
+    drawBlock(masked, 0, 255, 0);
+    colorMask(FXTRUE, FXFALSE);
+    drawBlock(unmasked, 0, 255, 0);
+    swap(0);
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, masked), kBlue) << "drawn under the colour mask off";
+    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, unmasked), 0x0410) << "drawn after the mask was on again";
 }
 
 // The sub-buffers share one depth buffer: depth written through the aux buffer in a T-buffer

@@ -102,9 +102,14 @@ protected:
         memset(&info, 0, sizeof(info));
         info.size = sizeof(info);
         ASSERT_EQ(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, mode, GR_ORIGIN_UPPER_LEFT, pipeline, &info), FXTRUE);
+        fillBlock(info, mode, value, kY);
+        ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    }
+    // Fills the block whose top row is top through a held write lock.
+    void fillBlock(const GrLfbInfo_t& info, GrLfbWriteMode_t mode, uint32_t value, uint32_t top) {
         const int wide = mode == GR_LFBWRITEMODE_8888;
         ASSERT_EQ(info.strideInBytes, (wide ? 4 : 2) * kW);
-        for (uint32_t y = kY; y < kY + kSide; ++y) {
+        for (uint32_t y = top; y < top + kSide; ++y) {
             uint8_t* row = (uint8_t*)info.lfbPtr + (size_t)y * info.strideInBytes;
             for (uint32_t x = kX; x < kX + kSide; ++x) {
                 if (wide) {
@@ -114,12 +119,11 @@ protected:
                 }
             }
         }
-        ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
     }
-    // Every pixel of the block in a buffer is the given 565 colour.
-    ::testing::AssertionResult blockIs(GrBuffer_t buffer, uint16_t want) {
+    // Every pixel of the block (whose top row is top) in a buffer is the given 565 colour.
+    ::testing::AssertionResult blockIs(GrBuffer_t buffer, uint16_t want, uint32_t top = kY) {
         std::vector<uint16_t> pixels(kSide * kSide, 0xDEAD);
-        if (!readRegion(buffer, kX, kY, kSide, kSide, kSide * 2, pixels.data())) {
+        if (!readRegion(buffer, kX, top, kSide, kSide, kSide * 2, pixels.data())) {
             return ::testing::AssertionFailure() << "the region read failed";
         }
         int wrong = 0;
@@ -246,6 +250,45 @@ TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) 
         writeBlock(c.mode, c.pipeline, c.value);
         c.after();
         EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.want)) << c.name;
+    }
+}
+
+// A second write lock taken while the first one's writes still wait shares the shadow with them;
+// a setting changed while it is held leaves the first lock's pixels as they were at their
+// unlock, and the second lock's pixels written after the change take it. The two blocks lie
+// on pages of their own.
+TEST_F(ApiLfbOrder, SettingsChangedUnderALaterLockLeaveTheEarlierWritesAsWritten) {
+    const uint32_t red8888 = 0xFFFF0000u, redRgba = 0xFF0000FFu;
+    const uint32_t secondTop = kY + 4 * kSide;
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        GrLfbWriteMode_t mode;
+        FxBool pipeline;
+        uint32_t first;
+        std::function<void()> change;
+        uint32_t second;
+        uint16_t wantFirst, wantSecond;
+    } cases[] = {
+        {"8888 written as ARGB, then the RGBA order", [] {}, GR_LFBWRITEMODE_8888, FXFALSE, red8888,
+         [this] { writeColorFormat(GR_COLORFORMAT_RGBA); }, redRgba, kRed565, kRed565},
+        {"chroma key switched off", [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { chromakeyMode(GR_CHROMAKEY_DISABLE); }, kRed565, kBlue565,
+         kRed565},
+    };
+    for (const auto& c : cases) {
+        startOver();
+        c.before();
+        writeBlock(c.mode, c.pipeline, c.first);
+        GrLfbInfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.size = sizeof(info);
+        ASSERT_EQ(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, c.mode, GR_ORIGIN_UPPER_LEFT, c.pipeline, &info), FXTRUE);
+        c.change();
+        fillBlock(info, c.mode, c.second, secondTop);
+        ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.wantFirst)) << c.name << ": the first lock's block";
+        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.wantSecond, secondTop)) << c.name << ": the second lock's block";
     }
 }
 

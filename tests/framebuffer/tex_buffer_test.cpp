@@ -403,6 +403,33 @@ TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
     EXPECT_NEAR(((const uint16_t*)gLfbShadow[2])[640 * 100 + 100], 0x1234, 1);
 }
 
+// A texture buffer drawn in a T-buffer frame takes the host's colour mask, not sub-buffer 0's
+// part of the selection: under a mask leaving sub-buffer 0 out, and under the mask 0 selecting
+// no sub-buffer, the slot is still drawn and cleared; a back-buffer write made meanwhile still
+// reaches the selected sub-buffers alone.
+TEST_F(TexBuffer, InsideATBufferFrameTheSlotTakesTheColourMaskAndBackBufferWritesTheSelection) {
+    grTBufferWriteMaskExt(0xF);
+    grBufferClear(0x000000, 0, 0);
+    grTBufferWriteMaskExt(0x2);
+    ASSERT_NE(gTBufferTargets[0], nullptr);
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    target(0, 0xD000);
+    rect(0, 0, 64, 64, 0xFF0000);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFF0000u);
+    const uint16_t white = 0xFFFF;
+    ASSERT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 100, 100, GR_LFB_SRC_FMT_565, 1, 1, FXFALSE, 2, (void*)&white),
+              FXTRUE);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(100, 100) & 0xFFFFFF, i == 1 ? 0xFFFFFFu : 0u) << "sub-buffer " << i;
+    }
+    grTBufferWriteMaskExt(0x0);
+    grBufferClear(0x0000FF, 0, 0);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0x0000FFu) << "cleared under the mask 0";
+    rect(0, 0, 8, 8, 0x00FF00);
+    EXPECT_EQ(slotPixel(1, 2, 2) & 0xFFFFFF, 0x00FF00u) << "drawn under the mask 0";
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+}
+
 // Leaving texture-buffer mode for the back buffer inside a T-buffer frame draws on into the
 // sub-buffers, so the swap's blend shows what was drawn after it.
 TEST_F(TexBuffer, BackToTheBackBufferInATBufferFrameDrawsIntoTheSubBuffers) {
