@@ -5,6 +5,7 @@
 // for each, then the growth per cycle.
 #include "glide3x.h"
 #include "library_windows.h"
+#include "process_memory.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,20 +18,6 @@ typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
 typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
 typedef void(GLIDE_API* SwapProc)(FxU32);
 typedef void(GLIDE_API* DownloadProc)(GrChipID_t, FxU32, FxU32, GrTexInfo*);
-
-// Committed private memory of the process, from a walk of its address space (the counters of
-// GetProcessMemoryInfo are not kept by every system this runs on).
-static double privateBytes() {
-    double total = 0;
-    MEMORY_BASIC_INFORMATION m;
-    for (uintptr_t at = 0; VirtualQuery((const void*)at, &m, sizeof(m)) == sizeof(m);) {
-        if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += (double)m.RegionSize;
-        const uintptr_t next = (uintptr_t)m.BaseAddress + m.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return total;
-}
 
 // Open kernel handles of the process: GetProcessHandleCount where the system keeps it, else a
 // walk of the handle values (Wine answers 0 to the former).
@@ -96,18 +83,18 @@ static int cycle(Variant variant, HWND window) {
 
 int main(int argc, char** argv) {
     const int cycles = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 100;
-    settleMs = argc > 2 ? atoi(argv[2]) : 0;
+    settleMs = argc > 2 ? atoi(argv[2]) : 100;
     HWND window = CreateWindowExA(0, "STATIC", "load-free benchmark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
                                   520, NULL, NULL, NULL, NULL);
     Sample* samples = (Sample*)calloc((size_t)cycles * VARIANTS, sizeof(Sample));
     Sample start[VARIANTS];
     for (int v = 0; v < VARIANTS; ++v) {
         cycle((Variant)v, window);   // first-use allocations of the system libraries
-        start[v] = {privateBytes(), handleCount(), libraryWindowsOfThisProcess().size(), 0};
+        start[v] = {committedPrivateBytes(), handleCount(), libraryWindowsOfThisProcess().size(), 0};
         for (int i = 0; i < cycles; ++i) {
             Sample& s = samples[i * VARIANTS + v];
             s.opened = cycle((Variant)v, window);
-            s.committed = privateBytes();
+            s.committed = committedPrivateBytes();
             s.handles = handleCount();
             s.windows = libraryWindowsOfThisProcess().size();
         }

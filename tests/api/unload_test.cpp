@@ -4,6 +4,7 @@
 #include "glide3x.h"
 #include <gtest/gtest.h>
 #include "library_windows.h"
+#include "process_memory.h"
 #include "test_window.h"
 #include <windows.h>
 #include <stdint.h>
@@ -57,19 +58,6 @@ namespace {
 typedef FxBool(GLIDE_API* GrSstWinClose)(GrContext_t);
 typedef void(GLIDE_API* GrTexDownloadMipMap)(GrChipID_t, FxU32, FxU32, GrTexInfo*);
 
-// Committed private memory of the process, from a walk of its address space.
-double committedBytes() {
-    double total = 0;
-    MEMORY_BASIC_INFORMATION m;
-    for (uintptr_t at = 0; VirtualQuery((const void*)at, &m, sizeof(m)) == sizeof(m);) {
-        if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += (double)m.RegionSize;
-        const uintptr_t next = (uintptr_t)m.BaseAddress + m.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return total;
-}
-
 void pumpAndSettle() {
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
@@ -119,12 +107,12 @@ TEST(Unload, LoadFreeCyclesKeepNoMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadOpenFree(c.window, c.ending);   // first-use allocations of the system's libraries
-        const double before = committedBytes();
+        const double before = committedPrivateBytes();
         for (int i = 0; i < kCycles; ++i) {
             loadOpenFree(c.window, c.ending);
             EXPECT_TRUE(libraryWindowsOfThisProcess().empty()) << "the library's window outlived it";
         }
-        const double perCycle = (committedBytes() - before) / kCycles;
+        const double perCycle = (committedPrivateBytes() - before) / kCycles;
         EXPECT_LT(perCycle, 1048576.0) << "bytes committed per cycle";
         WNDCLASSA wc;
         EXPECT_FALSE(GetClassInfoA(NULL, "TarvixWnd", &wc)) << "its window class is still registered";
