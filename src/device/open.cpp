@@ -599,10 +599,12 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     gDevice->BeginScene();
     clearColorBuffers();
     grBufferSwap(0);
-    // The system's worker threads of a new device finish their first-frame work now, while no
-    // loader lock is held: a host that unloads the library right after this open has the
-    // device released at unload, which must not wait for work that needs that lock.
+    // The system's worker threads of a new device finish their first-frame work, its present
+    // included, now, while no loader lock is held: a host that unloads the library right after
+    // this open has the device released at unload, which must not wait for work that needs
+    // that lock. The host's first paced swap counts its period from the end of this frame.
     waitForDeviceIdle(OPEN_IDLE_WAIT_MS);
+    gLastSwapTime = timeGetTime();
 
     // Without a timer only front-buffer frames that no swap presents stay unseen: go on.
     startPresentationTimer();

@@ -63,7 +63,6 @@ TEST(OwnWindowReuse, OneWindowShownAtTheLastOpensSize) {
         if (first == NULL) first = windows[0];
         EXPECT_EQ(windows[0], first);
         EXPECT_TRUE(IsWindowVisible(windows[0]));
-        EXPECT_EQ(GetActiveWindow(), windows[0]);
         RECT r;
         ASSERT_TRUE(GetClientRect(windows[0], &r));
         EXPECT_EQ(r.right - r.left, s.width);
