@@ -3,26 +3,13 @@
 // by hand. Prints the growth of the process's private bytes per cycle for each.
 #include "device/api.h"
 #include "glide_exports.h"
+#include "process_memory.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
-
-// Committed private memory of the process, from a walk of its address space (the counters
-// of GetProcessMemoryInfo are not kept by every system this runs on).
-static double privateBytes() {
-    double total = 0;
-    MEMORY_BASIC_INFORMATION m;
-    for (uintptr_t at = 0; VirtualQuery((const void*)at, &m, sizeof(m)) == sizeof(m);) {
-        if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += (double)m.RegionSize;
-        const uintptr_t next = (uintptr_t)m.BaseAddress + m.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return total;
-}
 
 static void pump() {
     MSG msg;
@@ -102,10 +89,6 @@ static double heapBytes() {
     return total;
 }
 
-static double committedBytes() {
-    return privateBytes();
-}
-
 struct Growth {
     double committed, heap;   // bytes per cycle
 };
@@ -113,9 +96,9 @@ struct Growth {
 template <class F>
 static Growth growthPerCycle(F cycle, HWND window, int cycles) {
     for (int i = 0; i < 20; ++i) cycle(window);   // first-use allocations of the system libraries
-    const double committed = committedBytes(), heap = heapBytes();
+    const double committed = committedPrivateBytes(), heap = heapBytes();
     for (int i = 0; i < cycles; ++i) cycle(window);
-    Growth g = {(committedBytes() - committed) / cycles, (heapBytes() - heap) / cycles};
+    Growth g = {(committedPrivateBytes() - committed) / cycles, (heapBytes() - heap) / cycles};
     return g;
 }
 

@@ -37,6 +37,15 @@ void releaseDefaultPoolResources() {
     releaseObject(gLfbTexture);
 }
 
+void freeFrameBufferShadows() {
+    for (int i = 0; i < 3; ++i) {
+        if (gLfbShadow[i] != NULL) {
+            VirtualFree(gLfbShadow[i], 0, MEM_RELEASE);
+            gLfbShadow[i] = NULL;
+        }
+    }
+}
+
 void releaseDeviceResources(int keepDevice) {
     stopPresentationTimer();
     texRecordsReleaseTextures();   // the records stay; the next open re-creates their textures
@@ -50,12 +59,7 @@ void releaseDeviceResources(int keepDevice) {
     gShaderCacheCurrent = 0;
     releaseObject(gVertexDecl);
     releaseDefaultPoolResources();
-    for (int i = 0; i < 3; ++i) {
-        if (gLfbShadow[i] != NULL) {
-            VirtualFree(gLfbShadow[i], 0, MEM_RELEASE);
-            gLfbShadow[i] = NULL;
-        }
-    }
+    freeFrameBufferShadows();
     releaseObject(gBlankTexture);
     releaseObject(gStippleTexture);
     releaseObject(gDirectDraw);

@@ -70,5 +70,7 @@ inline void releaseObject(T*& object) {
 // timer, gives the window its style back and shows the cursor again. With keepDevice the
 // device and the Direct3D object stay (host mode 1) and gDeviceKept says so.
 void releaseDeviceResources(int keepDevice);
+// Frees the three frame-buffer shadows (memory of the library's own, no Direct3D object).
+void freeFrameBufferShadows();
 // Releases a device and Direct3D object that a host-mode-1 close kept.
 void releaseKeptDevice();

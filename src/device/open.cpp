@@ -33,6 +33,8 @@ static const uint16_t kGlideSizes[0x18][2] = {
     {1152, 864}, {1280, 960}, {1600, 1024}, {1792, 1344}, {1856, 1392}, {1920, 1440}, {2048, 1536}, {2048, 2048},
 };
 
+enum { OPEN_IDLE_WAIT_MS = 2000 };
+
 static const uint32_t kGlideRefresh[9] = {60, 70, 72, 75, 80, 90, 100, 85, 120};
 
 const char* const gBaseShaderText[3] = {
@@ -147,8 +149,8 @@ static int windowOfThisProcess(HWND window) {
     return window != NULL && GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
 }
 
-// What this open did to its window, so that a failed open can undo it: the window it made, or
-// the size and visibility of the window it only changed.
+// What this open did to its window, so that a failed open can undo it: the library's own window
+// it made or showed, or the size and visibility of the host's window it only changed.
 static HWND gWindowMadeByOpen;
 static HWND gWindowChanged;
 static RECT gWindowRectBefore;
@@ -164,7 +166,7 @@ static void noteWindowBeforeOpen(HWND window) {
 
 void undoWindowOfFailedOpen() {
     if (gHwnd != NULL && gHwnd == gWindowMadeByOpen) {
-        DestroyWindow(gHwnd);   // no window of a failed open is left behind for a later open to pick
+        destroyOwnWindow();   // no window of a failed open is left behind for a later open to pick
         gHwnd = NULL;
     } else if (gHwnd != NULL && gHwnd == gWindowChanged && IsWindow(gHwnd)) {
         // Another thread's window (one that did not answer, maybe) is changed without waiting.
@@ -203,19 +205,10 @@ static HWND chooseOutputWindow(HWND requested) {
             return window;
         }
     }
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof(wc));
-    wc.style = CS_VREDRAW | CS_HREDRAW;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "TarvixWnd";
-    RegisterClassA(&wc);   // already registered by an earlier open: the class is reused
-    window = CreateWindowExA(0, "TarvixWnd", "", WS_POPUP, 0, 0, (int)gOutputWidth, (int)gOutputHeight, NULL, NULL,
-                             NULL, NULL);
+    // The library's own window: the one it already has, shown again at this open's size.
+    window = showOwnWindow(gOutputWidth, gOutputHeight);
     if (window != NULL) {
         gWindowMadeByOpen = window;
-        ShowWindow(window, SW_SHOWNORMAL);
-        UpdateWindow(window);
-        SetForegroundWindow(window);
     }
     return window;
 }
@@ -606,6 +599,12 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     gDevice->BeginScene();
     clearColorBuffers();
     grBufferSwap(0);
+    // The system's worker threads of a new device finish their first-frame work, its present
+    // included, now, while no loader lock is held: a host that unloads the library right after
+    // this open has the device released at unload, which must not wait for work that needs
+    // that lock. The host's first paced swap counts its period from the end of this frame.
+    waitForDeviceIdle(OPEN_IDLE_WAIT_MS);
+    gLastSwapTime = timeGetTime();
 
     // Without a timer only front-buffer frames that no swap presents stay unseen: go on.
     startPresentationTimer();

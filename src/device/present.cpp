@@ -248,3 +248,21 @@ void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR 
     }
     timerCallbackEnd();
 }
+
+int waitForDeviceIdle(uint32_t timeoutMs) {
+    if (gDevice == NULL) {
+        return 1;
+    }
+    IDirect3DQuery9* query = NULL;
+    if (FAILED(gDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || query == NULL) {
+        return 1;   // no event queries: nothing to learn, nothing to wait for
+    }
+    query->Issue(D3DISSUE_END);
+    const DWORD start = timeGetTime();
+    HRESULT hr;
+    while ((hr = query->GetData(NULL, 0, D3DGETDATA_FLUSH)) == S_FALSE && timeGetTime() - start < timeoutMs) {
+        Sleep(1);
+    }
+    query->Release();
+    return hr != S_FALSE ? 1 : 0;
+}

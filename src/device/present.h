@@ -15,6 +15,10 @@ extern int32_t gShamelessPlug;
 // and the output scaling in force.
 void reapplyClipWindow();
 
+// Waits at most timeoutMs for the device to finish everything queued so far (an event query).
+// Returns 1 when it has (or there is no device, or no way to know), 0 when the wait timed out.
+int waitForDeviceIdle(uint32_t timeoutMs);
+
 // The multimedia-timer callback handed to timeSetEvent by the open.
 void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
 

@@ -7,8 +7,11 @@
 #include "device/open.h"
 #include "glide_exports.h"
 #include "device/timer.h"
+#include "device/present.h"
 #include "texture/tex_record.h"
+#include "texture/texture_memory.h"
 #include <mmsystem.h>
+#include <string.h>
 
 static HWND gSubclassedHwnd;   // the window glideWindowProc is installed on
 
@@ -99,10 +102,116 @@ void removeWindowSubclass() {
     }
 }
 
+// ---- The library's own window ---------------------------------------------------------------
+
+static const char kOwnWindowClass[] = "TarvixWnd";
+static HWND gOwnWindow;
+
+static int ownedByThisProcess(HWND window) {
+    DWORD pid = 0;
+    return GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
+}
+
+// A window of the library's class in this process: one an earlier load left behind.
+static HWND findOwnWindowOfProcess() {
+    for (HWND w = FindWindowExA(NULL, NULL, kOwnWindowClass, NULL); w != NULL;
+         w = FindWindowExA(NULL, w, kOwnWindowClass, NULL)) {
+        if (ownedByThisProcess(w)) {
+            return w;
+        }
+    }
+    return NULL;
+}
+
+HWND showOwnWindow(uint32_t width, uint32_t height) {
+    if (gOwnWindow == NULL || !IsWindow(gOwnWindow)) {
+        gOwnWindow = findOwnWindowOfProcess();
+    }
+    if (gOwnWindow == NULL) {
+        WNDCLASSA wc;
+        memset(&wc, 0, sizeof(wc));
+        wc.style = CS_VREDRAW | CS_HREDRAW;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = kOwnWindowClass;
+        RegisterClassA(&wc);   // still registered by an earlier load: the class is reused
+        gOwnWindow = CreateWindowExA(0, kOwnWindowClass, "", WS_POPUP, 0, 0, (int)width, (int)height, NULL, NULL,
+                                     NULL, NULL);
+        if (gOwnWindow == NULL) {
+            return NULL;
+        }
+    } else if (isWindowThread(gOwnWindow)) {
+        SetWindowPos(gOwnWindow, HWND_TOP, 0, 0, (int)width, (int)height, 0);
+    } else {
+        // Made by an open on another thread: changed without waiting for that thread, which may
+        // not be reading its messages (the open's hand-off goes there next).
+        SetWindowPos(gOwnWindow, HWND_TOP, 0, 0, (int)width, (int)height, SWP_ASYNCWINDOWPOS);
+        ShowWindowAsync(gOwnWindow, SW_SHOWNORMAL);
+        return gOwnWindow;
+    }
+    ShowWindow(gOwnWindow, SW_SHOWNORMAL);
+    UpdateWindow(gOwnWindow);
+    SetForegroundWindow(gOwnWindow);
+    SetActiveWindow(gOwnWindow);
+    return gOwnWindow;
+}
+
+void destroyOwnWindow() {
+    HWND window = gOwnWindow;
+    gOwnWindow = NULL;
+    if (window == NULL || !IsWindow(window)) {
+        return;
+    }
+    if (isWindowThread(window)) {
+        DestroyWindow(window);
+    } else {
+        ShowWindowAsync(window, SW_HIDE);   // the next open finds it and shows it again
+    }
+}
+
+// ---- Unload -------------------------------------------------------------------------------
+
+enum { UNLOAD_IDLE_WAIT_MS = 500 };
+
+// 1 when the device can be released on the unloading thread, which holds the loader lock: no
+// message may be sent to another thread and no thread waited for, since either may be waiting
+// for that lock. Releasing a full-screen device restores the display through its window, so one
+// on another thread's window stays. Releasing any device waits for the system's worker threads
+// to finish what is queued: that has to be done already (the bounded wait here only asks).
+static int deviceReleasableAtUnload() {
+    if (gHwnd != NULL && IsWindow(gHwnd) && !isWindowThread(gHwnd) && !gPresentParams.Windowed) {
+        return 0;
+    }
+    return waitForDeviceIdle(UNLOAD_IDLE_WAIT_MS);
+}
+
 void libraryUnloadCleanup() {
     stopPresentationTimer();
     removeWindowSubclass();
+    if (gDevice == NULL) {
+        // Nothing open (a close has run; another would only change the cursor count).
+        texRecordsDeleteAll();
+    } else if (deviceReleasableAtUnload()) {
+        releaseDeviceResources(0);
+        texRecordsDeleteAll();
+    } else {
+        // The device, the objects made on it and the texture records holding its textures stay;
+        // the memory that is the library's alone goes.
+        freeFrameBufferShadows();
+        texRecordTableReset();
+        texVariantRingReset();
+        if (gTimePeriodSet) {
+            timeEndPeriod(1);
+            gTimePeriodSet = 0;
+        }
+        if (gHwnd == gOwnWindow) {
+            gOwnWindow = NULL;   // the kept device still presents into it
+        }
+    }
+    texMemoryRelease();
     releaseBaseShaderCode();
+    destroyOwnWindow();
+    UnregisterClassA(kOwnWindowClass, NULL);   // refused while a window of it is left: then kept
+    gHwnd = NULL;
 }
 
 extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {

@@ -25,5 +25,17 @@ int handOffToWindowThread(WPARAM what);
 // Puts the window procedure that the subclass replaced back, on the window it was installed on.
 void removeWindowSubclass();
 
-// At unload with a device still open: nothing may point into the library's code afterwards.
+// The library's own "TarvixWnd" window, at most one in the process: made by the first open that
+// finds no window to draw in (or taken over from an earlier load of the library that could not
+// destroy it), and reused by every later one. Returns it shown, at (0, 0) with the given client
+// size, in front and activated; NULL when no window can be made.
+HWND showOwnWindow(uint32_t width, uint32_t height);
+// Destroys the library's own window (an open that failed on it). Another thread's window is
+// only hidden: destroying it would wait for that thread.
+void destroyOwnWindow();
+
+// At unload (not at process exit): nothing may point into the library's code afterwards, and
+// what the library allocated for the process goes: the device and everything made on it, the
+// texture records, the texture memory, the record table and the library's own window with its
+// class. What cannot be undone under the loader lock stays (see the definition).
 void libraryUnloadCleanup();

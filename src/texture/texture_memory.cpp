@@ -2,7 +2,7 @@
 // and freed when the table is emptied, so an empty table costs a few kilobytes and emptying it
 // touches only the chunks in use. An ordered index of the occupied entries lets the download's
 // eviction and the whole-table passes visit records instead of addresses. Texture memory is
-// reserved and committed on first use.
+// reserved and committed on first use and given back when the library unloads.
 #include "texture/texture_memory.h"
 #include <windows.h>
 #include <string.h>
@@ -89,6 +89,13 @@ uint8_t* texMemory() {
         gTexMemory = (uint8_t*)VirtualAlloc(NULL, TEX_ADDRESS_SPACE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     }
     return gTexMemory;
+}
+
+void texMemoryRelease() {
+    if (gTexMemory != NULL) {
+        VirtualFree(gTexMemory, 0, MEM_RELEASE);
+        gTexMemory = NULL;
+    }
 }
 
 void texVariantRingReset() {

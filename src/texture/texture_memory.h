@@ -30,9 +30,11 @@ void texRecordTableReset();
 // above the current index are visited too).
 void texRecordForEach(void (*visit)(int64_t flatIndex, TexRecord* record, void* context), void* context);
 
-// The 50,000,000 bytes of emulated texture memory (zero until written, never freed), or NULL
-// when the process cannot spare them.
+// The 50,000,000 bytes of emulated texture memory (zero until written, kept until the library
+// unloads), or NULL when the process cannot spare them.
 uint8_t* texMemory();
+// Gives the texture memory back (at unload); a later texMemory() starts from zeroed bytes.
+void texMemoryRelease();
 
 extern TexRecord* gTexVariantRing[TEX_VARIANT_RING_SLOTS];
 extern uint32_t gTexVariantRingNext;

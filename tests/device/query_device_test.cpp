@@ -130,6 +130,41 @@ TEST(DisplayModes, PackedAndSortedByWidthHeightAndRefresh) {
     EXPECT_EQ(one.resolution, mode(800, 600, 60).resolution);
 }
 
+// An adapter whose mode list is fixed: the private form keeps every mode of at least 640 x 480
+// at 60 Hz and up to 0xFFFF in each, 640-wide and 480-high modes included, and sorts them.
+TEST(DisplayModes, PrivateFormFiltersAFixedAdapterList) {
+    const D3DDISPLAYMODE adapter[] = {
+        {800, 600, 75, D3DFMT_X8R8G8B8},   {640, 480, 60, D3DFMT_X8R8G8B8},  {639, 480, 60, D3DFMT_X8R8G8B8},
+        {640, 479, 60, D3DFMT_X8R8G8B8},   {640, 480, 59, D3DFMT_X8R8G8B8},  {640, 480, 0, D3DFMT_X8R8G8B8},
+        {1920, 1080, 60, D3DFMT_X8R8G8B8}, {640, 480, 75, D3DFMT_X8R8G8B8},  {720, 480, 60, D3DFMT_X8R8G8B8},
+        {65535, 65535, 65535, D3DFMT_X8R8G8B8}, {65536, 480, 60, D3DFMT_X8R8G8B8},
+        {640, 65536, 60, D3DFMT_X8R8G8B8}, {640, 480, 65536, D3DFMT_X8R8G8B8},
+    };
+    const GrResolution expected[] = {
+        mode(640, 480, 60), mode(640, 480, 75), mode(720, 480, 60), mode(800, 600, 75), mode(1920, 1080, 60),
+        mode(65535, 65535, 65535),
+    };
+    const UINT kExpected = sizeof(expected) / sizeof(expected[0]);
+    IDirect3D9* const saved = gD3D;
+    gD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(gD3D, nullptr);
+    installAdapterModesSeam(gD3D, adapter, sizeof(adapter) / sizeof(adapter[0]));
+    const GrResolution privateForm = {(FxI32)QUERY_RESOLUTIONS_PRIVATE, (FxI32)QUERY_RESOLUTIONS_PRIVATE, 0, 0};
+    EXPECT_EQ(grQueryResolutions(&privateForm, nullptr), (FxI32)(kExpected * sizeof(GrResolution)));
+    std::vector<GrResolution> out(kExpected + 2, mode(1, 1, 1));
+    EXPECT_EQ(grQueryResolutions(&privateForm, out.data()), (FxI32)(kExpected * sizeof(GrResolution)));
+    removeAdapterModesSeam();
+    gD3D->Release();
+    gD3D = saved;
+    for (UINT i = 0; i < kExpected; ++i) {
+        EXPECT_EQ((uint32_t)out[i].resolution, (uint32_t)expected[i].resolution) << i;
+        EXPECT_EQ((uint32_t)out[i].refresh, (uint32_t)expected[i].refresh) << i;
+        EXPECT_EQ(out[i].numColorBuffers, 2) << i;
+        EXPECT_EQ(out[i].numAuxBuffers, 1) << i;
+    }
+    EXPECT_EQ((uint32_t)out[kExpected].resolution, (uint32_t)mode(1, 1, 1).resolution) << "written past the list";
+}
+
 // The switches, and what an open does to them.
 class EnableSwitches : public QuerySwitches {
 protected:

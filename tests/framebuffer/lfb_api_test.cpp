@@ -3,6 +3,7 @@
 // the library still locks and reads afterwards. Also, on an open device: the rows of lower-left
 // locks, and region calls with an empty rectangle.
 #include "glide_dll.h"
+#include "guard_pages.h"
 #include "test_window.h"
 #include <string.h>
 #include <vector>
@@ -63,6 +64,24 @@ TEST(ApiLfb, MisusedCallsGiveTheQuietAnswer) {
     EXPECT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE) << "an unlock without a lock is harmless";
     VirtualFree(unreadable, 0, MEM_RELEASE);
     VirtualFree(readOnly, 0, MEM_RELEASE);
+
+    // A guard page is refused as the host's buffer, and left untouched (its guard still on):
+    // rows that run into one from a writable page, and a buffer that lies wholly inside one.
+    uint8_t* beforeGuard = beforeGuardPage(16);
+    ASSERT_NE(beforeGuard, (uint8_t*)NULL);
+    memset(beforeGuard, 0x5A, 16);
+    for (uint8_t* buffer : {beforeGuard, beforeGuard + 16}) {
+        SCOPED_TRACE(buffer == beforeGuard ? "into a guard page" : "inside a guard page");
+        EXPECT_EQ(readRegion(GR_BUFFER_BACKBUFFER, 0, 0, 4, 4, 8, buffer), FXFALSE);
+        EXPECT_TRUE(guardPageIntact(beforeGuard));
+        EXPECT_EQ(writeRegion(GR_BUFFER_BACKBUFFER, 0, 0, GR_LFB_SRC_FMT_565, 4, 4, FXFALSE, 8, buffer), FXFALSE);
+        EXPECT_TRUE(guardPageIntact(beforeGuard));
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(beforeGuard[i], 0x5A) << "the writable rows were written, byte " << i;
+    }
+    EXPECT_TRUE(guardedFrontIntact(beforeGuard));
+    guardPageFree(beforeGuard);
 
     // The library still works.
     ASSERT_EQ(lockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_ANY, FXFALSE, &info), FXTRUE);

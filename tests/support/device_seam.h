@@ -1,5 +1,6 @@
-// What Wine never produces by itself, for tests: a lost device, failed creations, and a display
-// that keeps the gamma ramp it was given (under Xvfb a windowed device reads none back). The
+// What Wine never produces by itself, for tests: a lost device, failed creations, a display
+// that keeps the gamma ramp it was given (under Xvfb a windowed device reads none back), and an
+// adapter with a fixed list of display modes (at the end). The
 // real device is given a copy of its method table in which Present, TestCooperativeLevel,
 // Reset, SetRenderState, the gamma calls and the texture and surface creations follow a
 // script, then call through to the real methods; scenes begun inside a scene or ended outside
@@ -222,5 +223,60 @@ inline void removeDeviceSeam() {
     if (s.device != nullptr) {
         *(void***)s.device = s.realTable;
         s.device = nullptr;
+    }
+}
+
+// An IDirect3D9 object whose primary adapter lists a fixed set of modes in every format:
+// GetAdapterModeCount and EnumAdapterModes answer from the list, everything else is the real
+// object's.
+struct AdapterModesSeam {
+    IDirect3D9* d3d = nullptr;
+    void** realTable = nullptr;
+    void* table[17];
+    const D3DDISPLAYMODE* modes = nullptr;
+    UINT count = 0;
+};
+
+inline AdapterModesSeam& adapterModesSeam() {
+    static AdapterModesSeam seam;
+    return seam;
+}
+
+enum { SEAM_GET_ADAPTER_MODE_COUNT = 6, SEAM_ENUM_ADAPTER_MODES = 7 };
+
+inline UINT WINAPI seamGetAdapterModeCount(IDirect3D9*, UINT adapter, D3DFORMAT) {
+    return adapter == 0 ? adapterModesSeam().count : 0;
+}
+
+inline HRESULT WINAPI seamEnumAdapterModes(IDirect3D9*, UINT adapter, D3DFORMAT format, UINT index,
+                                           D3DDISPLAYMODE* mode) {
+    const AdapterModesSeam& s = adapterModesSeam();
+    if (adapter != 0 || index >= s.count || mode == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *mode = s.modes[index];
+    mode->Format = format;
+    return D3D_OK;
+}
+
+// Gives d3d the fixed mode list (kept by the caller until removeAdapterModesSeam).
+inline void installAdapterModesSeam(IDirect3D9* d3d, const D3DDISPLAYMODE* modes, UINT count) {
+    AdapterModesSeam& s = adapterModesSeam();
+    s = AdapterModesSeam();
+    s.d3d = d3d;
+    s.realTable = *(void***)d3d;
+    memcpy(s.table, s.realTable, sizeof(s.table));
+    s.table[SEAM_GET_ADAPTER_MODE_COUNT] = (void*)seamGetAdapterModeCount;
+    s.table[SEAM_ENUM_ADAPTER_MODES] = (void*)seamEnumAdapterModes;
+    s.modes = modes;
+    s.count = count;
+    *(void***)d3d = s.table;
+}
+
+inline void removeAdapterModesSeam() {
+    AdapterModesSeam& s = adapterModesSeam();
+    if (s.d3d != nullptr) {
+        *(void***)s.d3d = s.realTable;
+        s.d3d = nullptr;
     }
 }

@@ -1,0 +1,75 @@
+// Opens without a host window, again and again, with and without an active window between
+// them: the library keeps one window of its own, shown again and sized to the last open's mode,
+// instead of making another whenever no window happens to be active.
+#include "glide_dll.h"
+#include "library_windows.h"
+#include "test_window.h"
+
+namespace {
+
+const GrScreenResolution_t kWindowed = 0x80000000u;
+
+void pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// Leaves the thread without an active window: the library's window is hidden (which also
+// deactivates it), or another window is activated and destroyed.
+void deactivateEverything(HWND own, bool viaOtherWindow) {
+    if (viaOtherWindow) {
+        HWND other = createTestWindow("ReuseOtherWnd", "other", DefWindowProcA, WS_POPUP | WS_VISIBLE, 100, 100);
+        SetActiveWindow(other);
+        ShowWindow(own, SW_HIDE);
+        DestroyWindow(other);
+    } else {
+        ShowWindow(own, SW_HIDE);
+    }
+    SetActiveWindow(NULL);
+    pump();
+}
+
+TEST(OwnWindowReuse, OneWindowShownAtTheLastOpensSize) {
+    GLIDE_PROC(init, VoidProc, "_grGlideInit@0");
+    GLIDE_PROC(open, WinOpenProc, "_grSstWinOpen@28");
+    GLIDE_PROC(close, WinCloseProc, "_grSstWinClose@4");
+    init();
+    ASSERT_TRUE(libraryWindowsOfThisProcess().empty());
+
+    struct Step {
+        const char* what;
+        GrScreenResolution_t resolution;
+        int width, height;   // the window's client size after the open (windowed: 40 taller)
+        int deactivate;      // before the open: 0 nothing, 1 hide the window, 2 through another window
+        FxU32 host;          // the host window argument: 0, or one that is no window
+    } steps[] = {
+        {"first open", kWindowed | GR_RESOLUTION_640x480, 640, 520, 0, 0},
+        {"again, its window still active", kWindowed | GR_RESOLUTION_800x600, 800, 640, 0, 0},
+        {"no active window, the library's hidden", kWindowed | GR_RESOLUTION_1024x768, 1024, 808, 1, 0},
+        {"no active window after another one went", kWindowed | GR_RESOLUTION_640x480, 640, 520, 2, 0},
+        {"an invalid host window, none active", kWindowed | GR_RESOLUTION_800x600, 800, 640, 1, 0x1234},
+    };
+    HWND first = NULL;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.deactivate != 0) {
+            deactivateEverything(first, s.deactivate == 2);
+            ASSERT_EQ(GetActiveWindow(), (HWND)NULL) << "the case needs a thread without an active window";
+        }
+        ASSERT_EQ(open(s.host, s.resolution, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1), FXTRUE);
+        pump();
+        const std::vector<HWND> windows = libraryWindowsOfThisProcess();
+        ASSERT_EQ(windows.size(), 1u) << "the library made another window";
+        if (first == NULL) first = windows[0];
+        EXPECT_EQ(windows[0], first);
+        EXPECT_TRUE(IsWindowVisible(windows[0]));
+        RECT r;
+        ASSERT_TRUE(GetClientRect(windows[0], &r));
+        EXPECT_EQ(r.right - r.left, s.width);
+        EXPECT_EQ(r.bottom - r.top, s.height);
+        EXPECT_EQ(close(0), FXTRUE);
+    }
+    EXPECT_EQ(libraryWindowsOfThisProcess().size(), 1u) << "a close keeps the window for the next open";
+}
+
+}  // namespace
