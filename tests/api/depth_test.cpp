@@ -2,20 +2,12 @@
 // game does: aux read locks see drawn depth (after the first, which sees an empty buffer), aux
 // write locks put depth where later triangles test against it, grBufferClearExt clears depth;
 // lower-left aux locks count rows from the bottom as colour locks do.
-#include "glide_dll.h"
+#include "glide_dll_device.h"
 #include "test_window.h"
 #include <string.h>
 #include <vector>
 
 namespace {
-
-typedef void(GLIDE_API* OneArgProc)(FxU32);
-typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
-typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
-typedef void(GLIDE_API* ClearExtProc)(GrColor_t, GrAlpha_t, FxU32, GrStencil_t);
-typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
-typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
-typedef GrProc(GLIDE_API* GetProcProc)(char*);
 
 const uint32_t kW = 640, kH = 480;
 
@@ -28,43 +20,18 @@ HWND window() {
     return w;
 }
 
-class ApiDepth : public ::testing::Test {
+class ApiDepth : public GlideDllDevice {
 protected:
     void SetUp() override {
-        init = glideProc<VoidProc>("_grGlideInit@0");
-        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
-        close = glideProc<WinCloseProc>("_grSstWinClose@4");
-        layout = glideProc<LayoutProc>("_grVertexLayout@12");
-        draw = glideProc<DrawTriangleProc>("_grDrawTriangle@12");
-        depthMode = glideProc<OneArgProc>("_grDepthBufferMode@4");
-        depthMask = glideProc<OneArgProc>("_grDepthMask@4");
-        depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
-        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
-        clear = glideProc<ClearProc>("_grBufferClear@12");
-        lock = glideProc<LockProc>("_grLfbLock@24");
-        unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
-        getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
-        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
-        constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
-        ASSERT_TRUE(init && open && close && layout && draw && depthMode && depthMask && depthFunction &&
-                    colorCombine && clear && lock && unlock && getProc && readRegion && constantDepth);
-        ASSERT_NE(window(), (HWND)NULL);
-        init();
-        context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
-        ASSERT_NE(context, 0u);
+        ASSERT_TRUE(lookUpGlideExports(*this));
+        ASSERT_NO_FATAL_FAILURE(openDevice(window()));
         layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
         layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
         layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
-        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
-                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        useIteratedColour();
         depthMode(GR_DEPTHBUFFER_ZBUFFER);
         depthMask(FXTRUE);
         depthFunction(GR_CMP_ALWAYS);
-    }
-    void TearDown() override {
-        if (close != nullptr) {
-            close(context);
-        }
     }
     // The columns [x0, x1) of the screen rows [y0, y1), counted from the top.
     void drawRect(float x0, float x1, float z, float r, float g, float b, float y0 = 0, float y1 = (float)kH) {
@@ -75,9 +42,7 @@ protected:
     }
     // Reads the aux buffer through a read lock; false when the lock fails.
     bool readAux(GrLfbInfo_t* info, GrOriginLocation_t origin = GR_ORIGIN_UPPER_LEFT) {
-        memset(info, 0, sizeof(*info));
-        info->size = sizeof(*info);
-        if (!lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, origin, FXFALSE, info)) {
+        if (!lockFresh(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, origin, FXFALSE, info)) {
             return false;
         }
         return unlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER) == FXTRUE && info->lfbPtr != NULL;
@@ -111,21 +76,12 @@ protected:
         }
         return wrong;
     }
-
-    VoidProc init = nullptr;
-    WinOpenProc open = nullptr;
-    WinCloseProc close = nullptr;
-    LayoutProc layout = nullptr;
-    DrawTriangleProc draw = nullptr;
-    OneArgProc depthMode = nullptr, depthMask = nullptr, depthFunction = nullptr;
-    CombineProc colorCombine = nullptr;
-    ClearProc clear = nullptr;
-    LockProc lock = nullptr;
-    UnlockProc unlock = nullptr;
-    GetProcProc getProc = nullptr;
-    ReadRegionProc readRegion = nullptr;
-    OneArgProc constantDepth = nullptr;
-    GrContext_t context = 0;
+    // The depth of a rectangle drawn at 32768 over the left half of a buffer cleared far: about
+    // 0x8000 on the left, far on the right.
+    static void expectLeftHalfDrawn(const GrLfbInfo_t& info, const char* read) {
+        EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0) << read;
+        EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0) << read;
+    }
 };
 
 TEST_F(ApiDepth, AuxReadLocksSeeTheDrawnDepth) {
@@ -141,17 +97,15 @@ TEST_F(ApiDepth, AuxReadLocksSeeTheDrawnDepth) {
     clear(0, 0, 0xFFFF);
     drawRect(0, kW / 2, 32768.0f, 0, 255, 0);
     ASSERT_TRUE(readAux(&info));
-    EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0);
-    EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0);
+    expectLeftHalfDrawn(info, "the second read");
 }
 
 TEST_F(ApiDepth, NearDepthWrittenOnTheLeftHidesAFarTriangleThere) {
     ASSERT_TRUE(switchDepthBuffer());
     clear(0x000040, 0, 0);
     GrLfbInfo_t info;
-    memset(&info, 0, sizeof(info));
-    info.size = sizeof(info);
-    ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+    ASSERT_TRUE(
+        lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
     ASSERT_NE(info.lfbPtr, nullptr);
     ASSERT_EQ(info.strideInBytes, 2 * kW);
     for (uint32_t y = 0; y < kH; ++y) {
@@ -165,9 +119,8 @@ TEST_F(ApiDepth, NearDepthWrittenOnTheLeftHidesAFarTriangleThere) {
     drawRect(0, kW, 32768.0f, 255, 0, 0);
 
     GrLfbInfo_t colour;
-    memset(&colour, 0, sizeof(colour));
-    colour.size = sizeof(colour);
-    ASSERT_TRUE(lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &colour));
+    ASSERT_TRUE(
+        lockFresh(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &colour));
     int wrong = 0;
     for (uint32_t y = 0; y < kH; y += 7) {
         for (uint32_t x = 0; x < kW; ++x) {
@@ -198,10 +151,8 @@ TEST_F(ApiDepth, LowerLeftAuxReadsCountRowsFromTheBottom) {
     EXPECT_EQ(countOutside(info, 0, kW, 0x7FFF, 0x8001, 0, n), 0);
     EXPECT_EQ(countOutside(info, 0, kW, 0xFFFF, 0xFFFF, n, kH), 0);
     // A lower-left write lock over that shadow writes the depth back where it was.
-    memset(&info, 0, sizeof(info));
-    info.size = sizeof(info);
     ASSERT_TRUE(
-        lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+        lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
     ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
     markDepthChanged();
     ASSERT_TRUE(readAux(&info, GR_ORIGIN_UPPER_LEFT));
@@ -225,15 +176,11 @@ TEST_F(ApiDepth, AnAuxReadAfterAWriteLockThatWroteNothingSeesTheDepth) {
         drawRect(0, kW / 2, 32768.0f, 0, 255, 0);
         GrLfbInfo_t info;
         ASSERT_TRUE(readAux(&info, c.origin));
-        EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0);
-        EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0);
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, c.mode, c.origin, FXFALSE, &info));
+        expectLeftHalfDrawn(info, "before the write lock");
+        ASSERT_TRUE(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, c.mode, c.origin, FXFALSE, &info));
         ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER));
         ASSERT_TRUE(readAux(&info, c.origin));
-        EXPECT_EQ(countOutside(info, 0, kW / 2, 0x7FFF, 0x8001), 0);
-        EXPECT_EQ(countOutside(info, kW / 2, kW, 0xFFFF, 0xFFFF), 0);
+        expectLeftHalfDrawn(info, "after the write lock");
     }
 }
 
@@ -243,10 +190,8 @@ TEST_F(ApiDepth, LowerLeftAuxDepthLinesUpWithColourDrawnAtTheSamePlace) {
     clear(0x000040, 0, 0);
     // Near depth in the lower-left lock's last n rows: the top n rows of the screen.
     GrLfbInfo_t info;
-    memset(&info, 0, sizeof(info));
-    info.size = sizeof(info);
     ASSERT_TRUE(
-        lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+        lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
     for (uint32_t y = 0; y < kH; ++y) {
         uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
         for (uint32_t x = 0; x < kW; ++x) {
@@ -259,10 +204,8 @@ TEST_F(ApiDepth, LowerLeftAuxDepthLinesUpWithColourDrawnAtTheSamePlace) {
     // Then green through a lower-left colour lock over its last 2n rows, through the pixel
     // pipeline at a depth between the two: drawn only where the triangle was.
     constantDepth(0x4000);
-    memset(&info, 0, sizeof(info));
-    info.size = sizeof(info);
     ASSERT_TRUE(
-        lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_LOWER_LEFT, FXTRUE, &info));
+        lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_LOWER_LEFT, FXTRUE, &info));
     for (uint32_t y = kH - 2 * n; y < kH; ++y) {
         uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
         for (uint32_t x = 0; x < kW; ++x) {
@@ -310,10 +253,8 @@ TEST_F(ApiDepth, AuxDepthWritesLandWhateverTheHostsDepthState) {
         depthFunction(c.function);
         depthMask(c.mask);
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE,
-                         &info));
+        ASSERT_TRUE(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT,
+                              FXFALSE, &info));
         for (uint32_t y = 0; y < kH; ++y) {
             uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
             for (uint32_t x = 0; x < kW; ++x) {

@@ -1,23 +1,13 @@
 // Frame-buffer access inside a T-buffer frame, through the DLL as a game does: back-buffer
 // writes (region and lock) reach the selected sub-buffers at their own colour, reads before the
 // swap see the frame as the swap will present it, and front-buffer writes stay out of the frame.
-#include "glide_dll.h"
+#include "glide_dll_device.h"
 #include "test_window.h"
 #include <algorithm>
 #include <string.h>
 #include <vector>
 
 namespace {
-
-typedef void(GLIDE_API* OneArgProc)(FxU32);
-typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
-typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
-typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
-typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
-typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
-typedef GrProc(GLIDE_API* GetProcProc)(char*);
-typedef void(GLIDE_API* ColorMaskProc)(FxBool, FxBool);
-typedef void(GLIDE_API* ClearExtProc)(GrColor_t, GrAlpha_t, FxU32, GrStencil_t);
 
 const uint32_t kW = 640, kH = 480;
 const uint16_t kGreen = 0x07E0, kBlue = 0x001F;
@@ -36,35 +26,13 @@ struct Spot {
     uint32_t x, y;
 };
 
-class ApiTBufferLfb : public ::testing::Test {
+class ApiTBufferLfb : public GlideDllDevice {
 protected:
     void SetUp() override {
-        init = glideProc<VoidProc>("_grGlideInit@0");
-        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
-        close = glideProc<WinCloseProc>("_grSstWinClose@4");
-        layout = glideProc<LayoutProc>("_grVertexLayout@12");
-        draw = glideProc<DrawTriangleProc>("_grDrawTriangle@12");
-        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
-        clearProc = glideProc<ClearProc>("_grBufferClear@12");
-        swap = glideProc<OneArgProc>("_grBufferSwap@4");
-        lock = glideProc<LockProc>("_grLfbLock@24");
-        unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
-        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
-        writeRegion = glideProc<WriteRegionProc>("_grLfbWriteRegion@36");
-        depthMode = glideProc<OneArgProc>("_grDepthBufferMode@4");
-        depthMask = glideProc<OneArgProc>("_grDepthMask@4");
-        depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
-        constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
+        ASSERT_TRUE(lookUpGlideExports(*this));
         renderBuffer = glideProc<OneArgProc>("_grRenderBuffer@4");
-        colorMask = glideProc<ColorMaskProc>("_grColorMask@8");
-        GetProcProc getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
-        ASSERT_TRUE(init && open && close && layout && draw && colorCombine && clearProc && swap && lock && unlock &&
-                    readRegion && writeRegion && depthMode && depthMask && depthFunction && constantDepth && renderBuffer &&
-                    colorMask && getProc);
-        ASSERT_NE(window(), (HWND)NULL);
-        init();
-        context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
-        ASSERT_NE(context, 0u);
+        ASSERT_NE(renderBuffer, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openDevice(window()));
         writeMask = (OneArgProc)getProc((char*)"grTBufferWriteMaskExt");
         clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
         ASSERT_NE(writeMask, nullptr);
@@ -72,19 +40,13 @@ protected:
         layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
         layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
         layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
-        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
-                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
-    }
-    void TearDown() override {
-        if (close != nullptr && context != 0) {
-            close(context);
-        }
+        useIteratedColour();
     }
 
     // Clears the four sub-buffers to a colour, then selects mask.
     void startFrame(uint32_t background, uint32_t mask) {
         writeMask(0xF);
-        clearProc(background, 0, 0);
+        clear(background, 0, 0);
         writeMask(mask);
     }
     void writeBlock(GrBuffer_t buffer, Spot at, uint16_t pixel) {
@@ -97,10 +59,8 @@ protected:
     // A 565 write lock of the back buffer filling the block; the unlock leaves it pending.
     void lockBlock(Spot at, uint16_t pixel, FxBool pipeline = FXFALSE, uint32_t x1 = 0) {
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, pipeline,
-                         &info));
+        ASSERT_TRUE(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT,
+                              pipeline, &info));
         const uint32_t right = x1 != 0 ? x1 : at.x + 4;
         for (uint32_t y = at.y; y < at.y + 4; ++y) {
             uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
@@ -126,9 +86,7 @@ protected:
     std::vector<uint16_t> lockedAt(GrBuffer_t buffer, const std::vector<Spot>& spots) {
         std::vector<uint16_t> pixels(spots.size(), 0xDEAD);
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        EXPECT_TRUE(lock(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+        EXPECT_TRUE(lockFresh(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
         if (info.lfbPtr != NULL) {
             for (size_t i = 0; i < spots.size(); ++i) {
                 pixels[i] = ((const uint16_t*)((const uint8_t*)info.lfbPtr +
@@ -139,23 +97,8 @@ protected:
         return pixels;
     }
 
-    VoidProc init = nullptr;
-    WinOpenProc open = nullptr;
-    WinCloseProc close = nullptr;
-    LayoutProc layout = nullptr;
-    DrawTriangleProc draw = nullptr;
-    CombineProc colorCombine = nullptr;
-    ClearProc clearProc = nullptr;
-    OneArgProc swap = nullptr, writeMask = nullptr;
-    OneArgProc depthMode = nullptr, depthMask = nullptr, depthFunction = nullptr, constantDepth = nullptr;
-    OneArgProc renderBuffer = nullptr;
-    ColorMaskProc colorMask = nullptr;
+    OneArgProc renderBuffer = nullptr, writeMask = nullptr;
     ClearExtProc clearExt = nullptr;
-    LockProc lock = nullptr;
-    UnlockProc unlock = nullptr;
-    ReadRegionProc readRegion = nullptr;
-    WriteRegionProc writeRegion = nullptr;
-    GrContext_t context = 0;
 };
 
 // Green written into a frame cleared blue, by a region write, a write lock and, for reference,
@@ -196,9 +139,9 @@ TEST_F(ApiTBufferLfb, BackBufferWritesAndReadsFollowTheSelectedSubBuffers) {
 // sub-buffers, still lands in the sub-buffers selected at its unlock.
 TEST_F(ApiTBufferLfb, APendingWriteGoesWhereItsUnlockSentIt) {
     writeMask(0x3);
-    clearProc(0x000000, 0, 0);
+    clear(0x000000, 0, 0);
     writeMask(0xC);
-    clearProc(0xFFFFFF, 0, 0);   // sub-buffers 0 and 1 black, 2 and 3 white
+    clear(0xFFFFFF, 0, 0);   // sub-buffers 0 and 1 black, 2 and 3 white
     writeMask(0x3);
     const Spot at = {32, 32};
     lockBlock(at, kGreen);
@@ -217,10 +160,8 @@ TEST_F(ApiTBufferLfb, FrontBufferWritesStayOutOfTheFrame) {
         const Spot region = {16, 16}, locked = {48, 16};
         writeBlock(GR_BUFFER_FRONTBUFFER, region, kGreen);
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
-                         &info));
+        ASSERT_TRUE(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT,
+                              FXFALSE, &info));
         ((uint16_t*)((uint8_t*)info.lfbPtr + (locked.y + 1) * info.strideInBytes))[locked.x + 1] = kGreen;
         ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER));
         EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, region), kGreen);
@@ -241,7 +182,7 @@ TEST_F(ApiTBufferLfb, DrawingIntoTheFrontBufferStaysOutOfTheFrame) {
         SCOPED_TRACE(testing::Message() << "mask " << mask);
         startFrame(0x0000FF, mask);
         renderBuffer(GR_BUFFER_FRONTBUFFER);
-        clearProc(0xFF0000, 0, 0);
+        clear(0xFF0000, 0, 0);
         drawBlock(first, 0, 255, 0);
         writeMask(mask);   // a selection made meanwhile leaves drawing in the front buffer
         drawBlock(second, 0, 255, 0);
@@ -343,9 +284,8 @@ TEST_F(ApiTBufferLfb, AuxDepthGuardsPipelineWritesInEverySubBuffer) {
     depthFunction(GR_CMP_ALWAYS);
     startFrame(0x0000FF, 0xF);
     GrLfbInfo_t info;
-    memset(&info, 0, sizeof(info));
-    info.size = sizeof(info);
-    ASSERT_TRUE(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+    ASSERT_TRUE(
+        lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
     for (uint32_t y = 0; y < kH; ++y) {   // near on the left half, far on the right
         uint16_t* row = (uint16_t*)((uint8_t*)info.lfbPtr + y * info.strideInBytes);
         std::fill_n(row, kW / 2, (uint16_t)0x1000);

@@ -2,23 +2,13 @@
 // the close, with bad info, source and destination pointers. Each gives the quiet answer and
 // the library still locks and reads afterwards. Also, on an open device: the rows of lower-left
 // locks, and region calls with an empty rectangle.
-#include "glide_dll.h"
+#include "glide_dll_device.h"
 #include "guard_pages.h"
 #include "test_window.h"
 #include <string.h>
 #include <vector>
 
 namespace {
-
-typedef void(GLIDE_API* VoidProc)(void);
-typedef GrContext_t(GLIDE_API* WinOpenProc)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
-                                             GrOriginLocation_t, int, int);
-typedef FxBool(GLIDE_API* WinCloseProc)(GrContext_t);
-typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
-typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
-typedef FxBool(GLIDE_API* ReadRegionProc)(GrBuffer_t, FxU32, FxU32, FxU32, FxU32, FxU32, void*);
-typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
-typedef void(GLIDE_API* U32Proc)(FxU32);
 
 TEST(ApiLfb, MisusedCallsGiveTheQuietAnswer) {
     GLIDE_PROC(init, VoidProc, "_grGlideInit@0");
@@ -28,9 +18,9 @@ TEST(ApiLfb, MisusedCallsGiveTheQuietAnswer) {
     GLIDE_PROC(unlockFb, UnlockProc, "_grLfbUnlock@8");
     GLIDE_PROC(readRegion, ReadRegionProc, "_grLfbReadRegion@28");
     GLIDE_PROC(writeRegion, WriteRegionProc, "_grLfbWriteRegion@36");
-    GLIDE_PROC(constantAlpha, U32Proc, "_grLfbConstantAlpha@4");
-    GLIDE_PROC(constantDepth, U32Proc, "_grLfbConstantDepth@4");
-    GLIDE_PROC(writeColorFormat, U32Proc, "_grLfbWriteColorFormat@4");
+    GLIDE_PROC(constantAlpha, OneArgProc, "_grLfbConstantAlpha@4");
+    GLIDE_PROC(constantDepth, OneArgProc, "_grLfbConstantDepth@4");
+    GLIDE_PROC(writeColorFormat, OneArgProc, "_grLfbWriteColorFormat@4");
     GrLfbInfo_t info;
     uint16_t pixels[16] = {0};
 
@@ -100,55 +90,29 @@ TEST(ApiLfb, MisusedCallsGiveTheQuietAnswer) {
 const uint32_t kW = 640, kH = 480;
 const uint16_t kRed565 = 0xF800, kGreen565 = 0x07E0, kBlue565 = 0x001F, kWhite565 = 0xFFFF;
 
-typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
-typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
-
 HWND deviceWindow() {
     static HWND w = createTestWindow("ApiLfbDeviceWnd", "lfb device", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
     return w;
 }
 
 // A 640 x 480 device opened upper-left, cleared black, drawing iterated colour.
-class ApiLfbDevice : public ::testing::Test {
+class ApiLfbDevice : public GlideDllDevice {
 protected:
     struct Vertex {
         float x, y, r, g, b;
     };
     void SetUp() override {
-        init = glideProc<VoidProc>("_grGlideInit@0");
-        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
-        close = glideProc<WinCloseProc>("_grSstWinClose@4");
-        layout = glideProc<LayoutProc>("_grVertexLayout@12");
-        draw = glideProc<DrawTriangleProc>("_grDrawTriangle@12");
-        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
-        clear = glideProc<ClearProc>("_grBufferClear@12");
-        lockFb = glideProc<LockProc>("_grLfbLock@24");
-        unlockFb = glideProc<UnlockProc>("_grLfbUnlock@8");
-        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
-        writeRegion = glideProc<WriteRegionProc>("_grLfbWriteRegion@36");
-        ASSERT_TRUE(init && open && close && layout && draw && colorCombine && clear && lockFb && unlockFb &&
-                    readRegion && writeRegion);
-        ASSERT_NE(deviceWindow(), (HWND)NULL);
-        init();
-        context =
-            open((FxU32)(uintptr_t)deviceWindow(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
-        ASSERT_NE(context, 0u);
+        ASSERT_TRUE(lookUpGlideExports(*this));
+        ASSERT_NO_FATAL_FAILURE(openDevice(deviceWindow()));
         layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
         layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
-        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
-                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        useIteratedColour();
         clear(0, 0, 0xFFFF);
     }
-    void TearDown() override {
-        if (close != nullptr && context != 0) {
-            close(context);
-        }
-    }
+    // A 565 lock that must succeed (it hides the export's pointer, which lockFresh calls).
     GrLfbInfo_t lock(GrLock_t type, GrBuffer_t buffer, GrOriginLocation_t origin) {
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        EXPECT_EQ(lockFb(type, buffer, GR_LFBWRITEMODE_565, origin, FXFALSE, &info), FXTRUE);
+        EXPECT_EQ(lockFresh(type, buffer, GR_LFBWRITEMODE_565, origin, FXFALSE, &info), FXTRUE);
         return info;
     }
     static uint16_t& pixel(const GrLfbInfo_t& info, uint32_t x, uint32_t y) {
@@ -166,19 +130,6 @@ protected:
         EXPECT_EQ(readRegion(buffer, 0, 0, kW, kH, kW * 2, p.data()), FXTRUE);
         return p;
     }
-
-    VoidProc init = nullptr;
-    WinOpenProc open = nullptr;
-    WinCloseProc close = nullptr;
-    LayoutProc layout = nullptr;
-    DrawTriangleProc draw = nullptr;
-    CombineProc colorCombine = nullptr;
-    ClearProc clear = nullptr;
-    LockProc lockFb = nullptr;
-    UnlockProc unlockFb = nullptr;
-    ReadRegionProc readRegion = nullptr;
-    WriteRegionProc writeRegion = nullptr;
-    GrContext_t context = 0;
 };
 
 TEST_F(ApiLfbDevice, LowerLeftLocksCountRowsFromTheBottomForReadsAndWritesAlike) {
@@ -197,7 +148,7 @@ TEST_F(ApiLfbDevice, LowerLeftLocksCountRowsFromTheBottomForReadsAndWritesAlike)
             }
         }
         EXPECT_EQ(wrong, 0) << "origin " << origin;
-        unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+        unlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     }
 
     // Written lower-left, read lower-left at the same coordinates: the same pixels.
@@ -205,14 +156,14 @@ TEST_F(ApiLfbDevice, LowerLeftLocksCountRowsFromTheBottomForReadsAndWritesAlike)
     pixel(info, 5, 0) = kGreen565;
     pixel(info, 6, kH - 1) = kBlue565;
     pixel(info, 7, 100) = kWhite565;
-    ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
     info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_LOWER_LEFT);
     EXPECT_EQ(pixel(info, 5, 0), kGreen565);
     EXPECT_EQ(pixel(info, 6, kH - 1), kBlue565);
     EXPECT_EQ(pixel(info, 7, 100), kWhite565);
     EXPECT_EQ(pixel(info, 110, kH - 1), kRed565);
     EXPECT_EQ(pixel(info, 110, 0), 0);
-    unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    unlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     // The region read counts from the top, and sees nothing but the three pixels and the rectangle.
     const std::vector<uint16_t> p = screen(GR_BUFFER_BACKBUFFER);
     int wrong = 0;
@@ -230,12 +181,12 @@ TEST_F(ApiLfbDevice, LowerLeftLocksCountRowsFromTheBottomForReadsAndWritesAlike)
     // written lands, none of the picture the read left in the shadow.
     info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);
     EXPECT_EQ(pixel(info, 110, 0), kRed565);
-    unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    unlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);   // clean: from the shadow
-    unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    unlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_LOWER_LEFT);
     pixel(info, 111, 1) = kWhite565;
-    ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
     const std::vector<uint16_t> after = screen(GR_BUFFER_BACKBUFFER);
     wrong = 0;
     for (size_t i = 0; i < after.size(); ++i) {
@@ -262,14 +213,14 @@ TEST_F(ApiLfbDevice, AReadAfterAWriteLockThatWroteNothingSeesThePicture) {
         const uint32_t row = c.origin == GR_ORIGIN_LOWER_LEFT ? kH - 1 - 50 : 50;
         GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, c.buffer, c.origin);
         EXPECT_EQ(pixel(info, 200, row), kRed565);
-        unlockFb(GR_LFB_READ_ONLY, c.buffer);
+        unlock(GR_LFB_READ_ONLY, c.buffer);
         lock(GR_LFB_WRITE_ONLY, c.buffer, c.origin);
-        ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, c.buffer), FXTRUE);
+        ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, c.buffer), FXTRUE);
         info = lock(GR_LFB_READ_ONLY, c.buffer, c.origin);
         EXPECT_EQ(pixel(info, 200, row), kRed565);
         EXPECT_EQ(pixel(info, 201, row), kRed565);
         EXPECT_EQ(pixel(info, 300, row), 0);
-        unlockFb(GR_LFB_READ_ONLY, c.buffer);
+        unlock(GR_LFB_READ_ONLY, c.buffer);
     }
 }
 
@@ -281,12 +232,12 @@ TEST_F(ApiLfbDevice, AWriteLockDrawsNothingOfThePictureAnEarlierReadLeft) {
     for (int i = 0; i < 2; ++i) {   // read back, then from the shadow of the clean buffer
         const GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);
         EXPECT_EQ(pixel(info, 110, 5), kRed565);
-        unlockFb(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+        unlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
     }
     drawRect(0, 0, (float)kW, 20, 0, 255, 0);
     const GrLfbInfo_t info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_ORIGIN_UPPER_LEFT);
     pixel(info, 111, 1) = kWhite565;
-    ASSERT_EQ(unlockFb(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
+    ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
     const std::vector<uint16_t> p = screen(GR_BUFFER_BACKBUFFER);
     int wrong = 0;
     for (uint32_t y = 0; y < 20; ++y) {

@@ -1,7 +1,7 @@
 // The order of frame-buffer writes against clears and later settings, through the DLL as a game
 // sees it: a back-buffer write lock drawn after its unlock must look as it would have at the
 // unlock, a clear after it wins, and a region write is seen by the reads that follow it.
-#include "glide_dll.h"
+#include "glide_dll_device.h"
 #include "test_window.h"
 #include <string.h>
 #include <functional>
@@ -9,18 +9,9 @@
 
 namespace {
 
-typedef void(GLIDE_API* OneArgProc)(FxU32);
-typedef void(GLIDE_API* TwoArgProc)(FxU32, FxU32);
 typedef void(GLIDE_API* FourArgProc)(FxU32, FxU32, FxU32, FxU32);
-typedef void(GLIDE_API* CombineProc)(FxU32, FxU32, FxU32, FxU32, FxBool);
-typedef void(GLIDE_API* ClearProc)(GrColor_t, GrAlpha_t, FxU32);
-typedef void(GLIDE_API* ClearExtProc)(GrColor_t, GrAlpha_t, FxU32, GrStencil_t);
 typedef void(GLIDE_API* BlendExtProc)(FxU32, FxU32, FxU32, FxU32, FxU32, FxU32);
 typedef void(GLIDE_API* StencilFuncProc)(FxU32, GrStencil_t, GrStencil_t);
-typedef FxBool(GLIDE_API* LockProc)(GrLock_t, GrBuffer_t, GrLfbWriteMode_t, GrOriginLocation_t, FxBool, GrLfbInfo_t*);
-typedef FxBool(GLIDE_API* UnlockProc)(GrLock_t, GrBuffer_t);
-typedef FxBool(GLIDE_API* WriteRegionProc)(GrBuffer_t, FxU32, FxU32, GrLfbSrcFmt_t, FxU32, FxU32, FxBool, FxI32, void*);
-typedef GrProc(GLIDE_API* GetProcProc)(char*);
 
 const uint32_t kW = 640, kH = 480;
 // The block every test writes, and what the cleared buffer holds around it.
@@ -33,56 +24,29 @@ HWND window() {
     return w;
 }
 
-class ApiLfbOrder : public ::testing::Test {
+class ApiLfbOrder : public GlideDllDevice {
 protected:
     void SetUp() override {
-        GetProcProc getProc = glideProc<GetProcProc>("_grGetProcAddress@4");
-        init = glideProc<VoidProc>("_grGlideInit@0");
-        open = glideProc<WinOpenProc>("_grSstWinOpen@28");
-        close = glideProc<WinCloseProc>("_grSstWinClose@4");
-        clear = glideProc<ClearProc>("_grBufferClear@12");
-        swap = glideProc<OneArgProc>("_grBufferSwap@4");
-        lock = glideProc<LockProc>("_grLfbLock@24");
-        unlock = glideProc<UnlockProc>("_grLfbUnlock@8");
-        readRegion = glideProc<ReadRegionProc>("_grLfbReadRegion@28");
-        writeRegion = glideProc<WriteRegionProc>("_grLfbWriteRegion@36");
+        ASSERT_TRUE(lookUpGlideExports(*this));
         writeColorFormat = glideProc<OneArgProc>("_grLfbWriteColorFormat@4");
         constantAlpha = glideProc<OneArgProc>("_grLfbConstantAlpha@4");
-        constantDepth = glideProc<OneArgProc>("_grLfbConstantDepth@4");
         chromakeyMode = glideProc<OneArgProc>("_grChromakeyMode@4");
         chromakeyValue = glideProc<OneArgProc>("_grChromakeyValue@4");
-        colorCombine = glideProc<CombineProc>("_grColorCombine@20");
-        colorMask = glideProc<TwoArgProc>("_grColorMask@8");
         blend = glideProc<FourArgProc>("_grAlphaBlendFunction@16");
-        depthMode = glideProc<OneArgProc>("_grDepthBufferMode@4");
-        depthFunction = glideProc<OneArgProc>("_grDepthBufferFunction@4");
-        depthMask = glideProc<OneArgProc>("_grDepthMask@4");
         enable = glideProc<OneArgProc>("_grEnable@4");
         disable = glideProc<OneArgProc>("_grDisable@4");
-        ASSERT_TRUE(getProc && init && open && close && clear && swap && lock && unlock && readRegion && writeRegion &&
-                    writeColorFormat && constantAlpha && constantDepth && chromakeyMode &&
-                    chromakeyValue && colorCombine && colorMask && blend && depthMode && depthFunction && depthMask && enable &&
-                    disable);
+        ASSERT_TRUE(writeColorFormat && constantAlpha && chromakeyMode && chromakeyValue && blend && enable && disable);
         clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
         colorMaskExt = (FourArgProc)getProc((char*)"grColorMaskExt");
         blendExt = (BlendExtProc)getProc((char*)"grAlphaBlendFunctionExt");
         stencilFunc = (StencilFuncProc)getProc((char*)"grStencilFuncExt");
         ASSERT_TRUE(clearExt && colorMaskExt && blendExt && stencilFunc);
-        ASSERT_NE(window(), (HWND)NULL);
-        init();
-        context = open((FxU32)(uintptr_t)window(), 0x80000007u, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
-        ASSERT_NE(context, 0u);
-    }
-    void TearDown() override {
-        if (close != nullptr && context != 0) {
-            close(context);
-        }
+        ASSERT_NO_FATAL_FAILURE(openDevice(window()));
     }
     // The settings the tests change back to those of the open, and the back buffer cleared to blue.
     void startOver() {
         chromakeyMode(GR_CHROMAKEY_DISABLE);
-        colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
-                     GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+        useIteratedColour();
         colorMask(FXTRUE, FXFALSE);
         colorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
         blend(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
@@ -99,9 +63,8 @@ protected:
     // A back-buffer write lock over the block, every pixel the given 16- or 32-bit value, unlocked.
     void writeBlock(GrLfbWriteMode_t mode, FxBool pipeline, uint32_t value) {
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        ASSERT_EQ(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, mode, GR_ORIGIN_UPPER_LEFT, pipeline, &info), FXTRUE);
+        ASSERT_EQ(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, mode, GR_ORIGIN_UPPER_LEFT, pipeline, &info),
+                  FXTRUE);
         fillBlock(info, mode, value, kY);
         ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
     }
@@ -137,27 +100,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    VoidProc init = nullptr;
-    WinOpenProc open = nullptr;
-    WinCloseProc close = nullptr;
-    ClearProc clear = nullptr;
     ClearExtProc clearExt = nullptr;
-    OneArgProc swap = nullptr;
-    LockProc lock = nullptr;
-    UnlockProc unlock = nullptr;
-    ReadRegionProc readRegion = nullptr;
-    WriteRegionProc writeRegion = nullptr;
-    OneArgProc writeColorFormat = nullptr, constantAlpha = nullptr, constantDepth = nullptr;
+    OneArgProc writeColorFormat = nullptr, constantAlpha = nullptr;
     OneArgProc chromakeyMode = nullptr, chromakeyValue = nullptr;
-    CombineProc colorCombine = nullptr;
-    TwoArgProc colorMask = nullptr;
     FourArgProc colorMaskExt = nullptr, blend = nullptr;
     BlendExtProc blendExt = nullptr;
-    OneArgProc depthMode = nullptr, depthFunction = nullptr, depthMask = nullptr;
     OneArgProc enable = nullptr, disable = nullptr;
     StencilFuncProc stencilFunc = nullptr;
-    GrContext_t context = 0;
-    };
+};
 
 // A back-buffer write still waiting to be drawn when the buffer is cleared is covered by the
 // clear: neither the next read nor the presented frame shows it.
@@ -281,9 +231,8 @@ TEST_F(ApiLfbOrder, SettingsChangedUnderALaterLockLeaveTheEarlierWritesAsWritten
         c.before();
         writeBlock(c.mode, c.pipeline, c.first);
         GrLfbInfo_t info;
-        memset(&info, 0, sizeof(info));
-        info.size = sizeof(info);
-        ASSERT_EQ(lock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, c.mode, GR_ORIGIN_UPPER_LEFT, c.pipeline, &info), FXTRUE);
+        ASSERT_EQ(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, c.mode, GR_ORIGIN_UPPER_LEFT, c.pipeline, &info),
+                  FXTRUE);
         c.change();
         fillBlock(info, c.mode, c.second, secondTop);
         ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
@@ -305,9 +254,8 @@ TEST_F(ApiLfbOrder, AReadRightAfterARegionWriteSeesIt) {
             // A read of each kind leaves the buffer clean, its pixels held by the library.
             ASSERT_TRUE(blockIs(buffer, kBlue565));
             GrLfbInfo_t info;
-            memset(&info, 0, sizeof(info));
-            info.size = sizeof(info);
-            ASSERT_EQ(lock(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info), FXTRUE);
+            ASSERT_EQ(lockFresh(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info),
+                      FXTRUE);
             ASSERT_EQ(unlock(GR_LFB_READ_ONLY, buffer), FXTRUE);
             if (!byLock) {
                 ASSERT_TRUE(blockIs(buffer, kBlue565));
@@ -317,9 +265,7 @@ TEST_F(ApiLfbOrder, AReadRightAfterARegionWriteSeesIt) {
                       FXTRUE);
             const char* how = byLock ? "read lock" : "region read";
             if (byLock) {
-                memset(&info, 0, sizeof(info));
-                info.size = sizeof(info);
-                ASSERT_EQ(lock(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info),
+                ASSERT_EQ(lockFresh(GR_LFB_READ_ONLY, buffer, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &info),
                           FXTRUE);
                 int wrong = 0;
                 for (uint32_t y = kY; y < kY + kSide; ++y) {

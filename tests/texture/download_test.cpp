@@ -361,16 +361,23 @@ TEST_F(Download, VariantSearchComparesTheNccTableSelected) {
     grTexNCCTable(0);
 }
 
+// An 8 x 8 P_8 texture of index 0 downloaded to a TMU0 address under a red palette, whose ring
+// copy is handed back in copyRed, then converted again under blue.
+void copyRedThenConvertBlue(int32_t address, TexRecord** copyRed) {
+    const std::vector<uint8_t> indexes(64, 0);
+    setPalette(0xFFFF0000u);
+    grTexDownloadMipMapLevel(0, address, 3, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
+    *copyRed = gTexVariantRing[0];
+    ASSERT_NE(*copyRed, nullptr);
+    setPalette(0xFF0000FFu);
+    reconvert(0, address);
+}
+
 // New texels written over part of a palette texture by a download to another address: the
 // copies converted from the old bytes are dead, and the texture converts again.
 TEST_F(Download, NewTexelsUnderACopyKillIt) {
-    const std::vector<uint8_t> indexes(64, 0);
-    setPalette(0xFFFF0000u);
-    grTexDownloadMipMapLevel(0, 1000, 3, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
-    TexRecord* copyA = gTexVariantRing[0];
-    ASSERT_NE(copyA, nullptr);
-    setPalette(0xFF0000FFu);
-    reconvert(0, 1000);
+    TexRecord* copyA = nullptr;
+    ASSERT_NO_FATAL_FAILURE(copyRedThenConvertBlue(1000, &copyA));
     download565(0, 1008, 2, texels16(16, 0x0101));   // bytes 1008 to 1039: index 1
     ASSERT_NE(recordAt(0, 1000), nullptr);           // it starts before them: not evicted
     EXPECT_EQ(copyA->format, TEX_FORMAT_INVALIDATED);
@@ -431,13 +438,8 @@ TEST_F(Download, NewTexelsUnderAHeldCopyLeaveItAPaletteTexture) {
 // of it changes nothing, as for a texture converted in place, and a level of the same size is
 // converted into it.
 TEST_F(Download, ADownloadToAHeldCopyKeepsTheLargerLevel) {
-    const std::vector<uint8_t> indexes(64, 0);
-    setPalette(0xFFFF0000u);
-    grTexDownloadMipMapLevel(0, 2000, 3, 3, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
-    TexRecord* copyA = gTexVariantRing[0];
-    ASSERT_NE(copyA, nullptr);
-    setPalette(0xFF0000FFu);
-    reconvert(0, 2000);
+    TexRecord* copyA = nullptr;
+    ASSERT_NO_FATAL_FAILURE(copyRedThenConvertBlue(2000, &copyA));
     setPalette(0xFFFF0000u);
     ASSERT_EQ(reconvert(0, 2000), copyA);
     const std::vector<uint8_t> ones(16, 1);
