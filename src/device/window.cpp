@@ -155,6 +155,17 @@ HWND showOwnWindow(uint32_t width, uint32_t height) {
     return gOwnWindow;
 }
 
+void hideOwnWindowBeside(HWND used) {
+    if (gOwnWindow == NULL || gOwnWindow == used || !IsWindow(gOwnWindow) || !IsWindowVisible(gOwnWindow)) {
+        return;
+    }
+    if (isWindowThread(gOwnWindow)) {
+        ShowWindow(gOwnWindow, SW_HIDE);
+    } else {
+        ShowWindowAsync(gOwnWindow, SW_HIDE);   // another thread's window: changed without waiting
+    }
+}
+
 void destroyOwnWindow() {
     HWND window = gOwnWindow;
     gOwnWindow = NULL;
