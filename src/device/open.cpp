@@ -500,6 +500,7 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
         apiLeave();
         return FXFALSE;
     }
+    hideOwnWindowBeside(gHwnd);
     if (gHwnd != gWindowMadeByOpen) {
         noteWindowBeforeOpen(gHwnd);
     }

@@ -155,6 +155,17 @@ HWND showOwnWindow(uint32_t width, uint32_t height) {
     return gOwnWindow;
 }
 
+void hideOwnWindowBeside(HWND used) {
+    if (gOwnWindow == NULL || gOwnWindow == used || !IsWindow(gOwnWindow) || !IsWindowVisible(gOwnWindow)) {
+        return;
+    }
+    if (isWindowThread(gOwnWindow)) {
+        ShowWindow(gOwnWindow, SW_HIDE);
+    } else {
+        ShowWindowAsync(gOwnWindow, SW_HIDE);   // another thread's window: changed without waiting
+    }
+}
+
 void destroyOwnWindow() {
     HWND window = gOwnWindow;
     gOwnWindow = NULL;
@@ -184,6 +195,17 @@ static int deviceReleasableAtUnload() {
     return waitForDeviceIdle(UNLOAD_IDLE_WAIT_MS);
 }
 
+// A device that stays still has the system's code behind it hooked into its window (a
+// full-screen device handles the window's activation): the libraries that code lives in must
+// not go with this one, which is the last to hold them in a host that never loaded them itself.
+static void keepDeviceCodeLoaded() {
+    HMODULE module = NULL;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "d3d9.dll", &module);
+    if (gDirectDraw != NULL) {
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "ddraw.dll", &module);
+    }
+}
+
 void libraryUnloadCleanup() {
     stopPresentationTimer();
     removeWindowSubclass();
@@ -206,6 +228,7 @@ void libraryUnloadCleanup() {
         if (gHwnd == gOwnWindow) {
             gOwnWindow = NULL;   // the kept device still presents into it
         }
+        keepDeviceCodeLoaded();
     }
     texMemoryRelease();
     releaseBaseShaderCode();

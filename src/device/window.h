@@ -30,6 +30,9 @@ void removeWindowSubclass();
 // destroy it), and reused by every later one. Returns it shown, at (0, 0) with the given client
 // size, in front and activated; NULL when no window can be made.
 HWND showOwnWindow(uint32_t width, uint32_t height);
+// Hides the library's own window when an open draws in another one (used), so that it does not
+// stay on screen empty; the next open without a window shows it again.
+void hideOwnWindowBeside(HWND used);
 // Destroys the library's own window (an open that failed on it). Another thread's window is
 // only hidden: destroying it would wait for that thread.
 void destroyOwnWindow();

@@ -72,4 +72,48 @@ TEST(OwnWindowReuse, OneWindowShownAtTheLastOpensSize) {
     EXPECT_EQ(libraryWindowsOfThisProcess().size(), 1u) << "a close keeps the window for the next open";
 }
 
+// After an open in the library's window, an open in the host's own (active) window draws there
+// and hides the library's window instead of leaving it on screen; an open without a window
+// shows the same one again.
+TEST(OwnWindowReuse, AnOpenInTheHostsWindowHidesTheLibrarysWindow) {
+    GLIDE_PROC(init, VoidProc, "_grGlideInit@0");
+    GLIDE_PROC(open, WinOpenProc, "_grSstWinOpen@28");
+    GLIDE_PROC(close, WinCloseProc, "_grSstWinClose@4");
+    init();
+    ASSERT_EQ(open(0, kWindowed | GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    pump();
+    EXPECT_EQ(close(0), FXTRUE);
+    const std::vector<HWND> before = libraryWindowsOfThisProcess();
+    ASSERT_EQ(before.size(), 1u);
+    const HWND own = before[0];
+    ASSERT_TRUE(IsWindowVisible(own));
+
+    HWND host = createTestWindow("ReuseHostWnd", "host", DefWindowProcA, WS_POPUP | WS_VISIBLE, 320, 240);
+    ASSERT_NE(host, (HWND)NULL);
+    SetActiveWindow(host);
+    pump();
+    ASSERT_EQ(GetActiveWindow(), host) << "the case needs the host's window active";
+    ASSERT_EQ(open((FxU32)(uintptr_t)host, kWindowed | GR_RESOLUTION_800x600, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                   GR_ORIGIN_UPPER_LEFT, 2, 1), FXTRUE);
+    pump();
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(host, &r));
+    EXPECT_EQ(r.bottom - r.top, 640) << "the open draws in the host's window";
+    EXPECT_FALSE(IsWindowVisible(own)) << "the library's window stays on screen beside the host's";
+    EXPECT_EQ(close(0), FXTRUE);
+
+    DestroyWindow(host);
+    SetActiveWindow(NULL);
+    pump();
+    ASSERT_EQ(open(0, kWindowed | GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    pump();
+    const std::vector<HWND> after = libraryWindowsOfThisProcess();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], own);
+    EXPECT_TRUE(IsWindowVisible(own));
+    EXPECT_EQ(close(0), FXTRUE);
+}
+
 }  // namespace

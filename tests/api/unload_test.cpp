@@ -24,6 +24,23 @@ static LONG WINAPI failOnFault(EXCEPTION_POINTERS*) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// Loads the library and opens a device in window with the given resolution; the library's
+// handle, or NULL (with a failure recorded) when it cannot be loaded or the open fails.
+static HMODULE loadAndOpen(HWND window, GrScreenResolution_t resolution) {
+    HMODULE glide = LoadLibraryA("glide3x.dll");
+    EXPECT_NE(glide, (HMODULE)NULL);
+    GrGlideInit init = glide ? (GrGlideInit)GetProcAddress(glide, "_grGlideInit@0") : NULL;
+    GrSstWinOpen open = glide ? (GrSstWinOpen)GetProcAddress(glide, "_grSstWinOpen@28") : NULL;
+    EXPECT_TRUE(init && open);
+    if (!init || !open) {
+        return NULL;
+    }
+    init();
+    const FxBool opened = open((FxU32)(uintptr_t)window, resolution, 0, 0, 0, 2, 1);
+    EXPECT_EQ(opened, FXTRUE);
+    return opened ? glide : NULL;
+}
+
 TEST(Unload, WithADeviceOpenLeavesNothingRunning) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(failOnFault);
@@ -31,13 +48,8 @@ TEST(Unload, WithADeviceOpenLeavesNothingRunning) {
     ASSERT_NE(window, (HWND)NULL);
     LONG hostProcedure = GetWindowLongA(window, GWL_WNDPROC);
 
-    HMODULE glide = LoadLibraryA("glide3x.dll");
+    HMODULE glide = loadAndOpen(window, 0x80000007u);
     ASSERT_NE(glide, (HMODULE)NULL);
-    GrGlideInit init = (GrGlideInit)GetProcAddress(glide, "_grGlideInit@0");
-    GrSstWinOpen open = (GrSstWinOpen)GetProcAddress(glide, "_grSstWinOpen@28");
-    ASSERT_TRUE(init && open);
-    init();
-    ASSERT_EQ(open((FxU32)(uintptr_t)window, 0x80000007u, 0, 0, 0, 2, 1), FXTRUE);
     ASSERT_TRUE(FreeLibrary(glide));
     EXPECT_EQ(GetModuleHandleA("glide3x.dll"), (HMODULE)NULL) << "the library is really gone";
 
@@ -166,6 +178,37 @@ TEST(Unload, FromAWorkerWhileTheWindowsThreadWaitsReturns) {
     CloseHandle(worker);
     CloseHandle(work.opened);
     CloseHandle(work.freeNow);
+    DestroyWindow(window);
+}
+
+
+// A full-screen device on a window of another thread cannot be released at unload (that would
+// wait for the window's thread): it stays, and so must the system code its window still calls.
+// The window is then deactivated and activated again, which reaches the kept device's handlers.
+TEST(Unload, AFullScreenDeviceKeptAtUnloadLeavesItsWindowWorking) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(failOnFault);
+    HWND window = createTestWindow("UnloadKeptWnd", "unload kept", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
+    ASSERT_NE(window, (HWND)NULL);
+    HMODULE glide = loadAndOpen(window, GR_RESOLUTION_640x480);   // full screen
+    ASSERT_NE(glide, (HMODULE)NULL);
+    struct Unload {
+        static DWORD WINAPI run(LPVOID module) {
+            FreeLibrary((HMODULE)module);
+            return 0;
+        }
+    };
+    HANDLE worker = CreateThread(NULL, 0, Unload::run, glide, 0, NULL);
+    ASSERT_NE(worker, (HANDLE)NULL);
+    ASSERT_EQ(WaitForSingleObject(worker, 20000), (DWORD)WAIT_OBJECT_0) << "the unload waits for the window's thread";
+    CloseHandle(worker);
+    EXPECT_EQ(GetModuleHandleA("glide3x.dll"), (HMODULE)NULL);
+    SendMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
+    SendMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
+    ShowWindow(window, SW_MINIMIZE);
+    ShowWindow(window, SW_RESTORE);
+    pumpAndSettle();
+    SUCCEED() << "the window still answers after the library was unloaded";
     DestroyWindow(window);
 }
 
