@@ -13,16 +13,27 @@
 #include <string.h>
 #include <cpuid.h>
 
-int gTexConvertPlain;
+int gTexVectorLimit = 3;
+
+// AVX2 needs the processor's flag and a system that saves the YMM registers (XCR0 bits 1 and 2).
+static int haveAvx2(unsigned leaf1c) {
+    if ((leaf1c & (bit_OSXSAVE | bit_AVX)) != (bit_OSXSAVE | bit_AVX)) {
+        return 0;
+    }
+    unsigned xcr0, xcr0High;
+    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return (xcr0 & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
 
 int texVectorLevel() {
     static int level = -1;
     if (level < 0) {
         unsigned a = 0, b = 0, c = 0, d = 0;
         const int known = __get_cpuid(1, &a, &b, &c, &d);
-        level = known && (d & bit_SSE2) ? ((c & bit_SSSE3) ? 2 : 1) : 0;
+        level = known && (d & bit_SSE2) ? ((c & bit_SSSE3) ? (haveAvx2(c) ? 3 : 2) : 1) : 0;
     }
-    return gTexConvertPlain ? 0 : level;
+    return level < gTexVectorLimit ? level : gTexVectorLimit;
 }
 
 namespace {
@@ -136,10 +147,21 @@ void readBounded(const uint8_t* src, size_t srcAvail, uint64_t offset, uint8_t* 
     memset(out + have, 0, count - have);
 }
 
-// The vector forms of the fixed 16-bit formats, where the processor has SSE2 (else NULL).
+// The vector forms of the fixed 16-bit formats: AVX2 where the processor and system have it, else
+// SSE2 where the processor has that (else NULL).
 WideRun wideRun(uint32_t format) {
-    if (texVectorLevel() < 1) {
+    const int level = texVectorLevel();
+    if (level < 1) {
         return NULL;
+    }
+    if (level >= 3) {
+        switch (format) {
+        case GR_TEXFMT_RGB_565: return wideRgb565Avx2;
+        case GR_TEXFMT_ARGB_1555: return wideArgb1555Avx2;
+        case GR_TEXFMT_ARGB_4444: return wideArgb4444Avx2;
+        case GR_TEXFMT_ALPHA_INTENSITY_88: return wideAi88Avx2;
+        default: return NULL;
+        }
     }
     switch (format) {
     case GR_TEXFMT_RGB_565: return wideRgb565;

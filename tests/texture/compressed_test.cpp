@@ -43,14 +43,14 @@ std::vector<uint32_t> decodeOne(const Fxt1Block& block, TexConvertResult* result
     std::vector<uint32_t> texels[2];
     TexConvertResult r[2];
     for (int plain = 0; plain < 2; ++plain) {
-        gTexConvertPlain = plain;
+        gTexVectorLimit = plain ? 0 : 3;
         LockedLevel level(8, 4);
         r[plain] = convertWhole(GR_TEXFMT_ARGB_CMP_FXT1, 8, 4, src, level);
         for (int n = 0; n < 32; ++n) {
             texels[plain].push_back(level.at(texelX(n), texelY(n)));
         }
     }
-    gTexConvertPlain = 0;
+    gTexVectorLimit = 3;
     EXPECT_EQ(texels[0], texels[1]) << "vector and plain decoders differ";
     EXPECT_EQ(r[0].keyedTexels, r[1].keyedTexels);
     if (result != NULL) {
@@ -294,7 +294,7 @@ TEST_F(ConversionTest, Fxt1VectorAndPlainDecodersAgreeOnEveryMode) {
         }
         LockedLevel levels[2] = {LockedLevel(64, 64), LockedLevel(64, 64)};
         for (int plain = 0; plain < 2; ++plain) {
-            gTexConvertPlain = plain;
+            gTexVectorLimit = plain ? 0 : 3;
             EXPECT_EQ(convertTexLevel(GR_TEXFMT_ARGB_CMP_FXT1, 0, width, height, src.data(), src.size(), 0, height - 1,
                                       levels[plain].dst(), levels[plain].pitch(), height).complete, 1);
         }

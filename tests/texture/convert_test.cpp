@@ -49,30 +49,34 @@ const Layout kLayouts[] = {
 } // namespace
 
 TEST_F(ConversionTest, EveryTexelValueMatchesBitReplication) {
-    // Both the vector forms (where the processor has them) and the plain code.
-    for (int plain : {0, 1})
+    // The AVX2 and SSE2 forms (where the processor has them) and the plain code.
+    for (int limit : {3, 1, 0})
     for (const Layout& l : kLayouts) {
-        gTexConvertPlain = plain;
-        // Every value once: 16 x 16 for 8-bit formats, 256 x 256 for 16-bit formats.
-        const uint32_t side = l.texelBytes == 1 ? 16 : 256;
-        std::vector<uint8_t> src(side * side * l.texelBytes);
-        for (uint32_t v = 0; v < side * side; ++v) {
+        gTexVectorLimit = limit;
+        // Every value at least once: 16 x 16 for 8-bit formats; for 16-bit formats rows of 285
+        // (groups of 16, a group of 8 and 5 single texels) until every value has come.
+        const uint32_t values = l.texelBytes == 1 ? 256 : 65536;
+        const uint32_t width = l.texelBytes == 1 ? 16 : 285;
+        const uint32_t height = (values + width - 1) / width;
+        std::vector<uint8_t> src(width * height * l.texelBytes);
+        for (uint32_t i = 0; i < width * height; ++i) {
             for (int k = 0; k < l.texelBytes; ++k) {
-                src[v * l.texelBytes + k] = (uint8_t)(v >> (8 * k));
+                src[i * l.texelBytes + k] = (uint8_t)((i % values) >> (8 * k));
             }
         }
-        LockedLevel level(side, side);
-        const TexConvertResult r = convertWhole(l.format, side, side, src, level);
+        LockedLevel level(width + 3, height);
+        const TexConvertResult r = convertWhole(l.format, width, height, src, level);
         EXPECT_EQ(r.complete, 1);
         int mismatches = 0;
-        for (uint32_t v = 0; v < side * side && mismatches < 4; ++v) {
-            if (level.at(v % side, v / side) != oracle(l, v)) {
-                ADD_FAILURE() << "plain " << plain << " format " << l.format << " value " << v << ": got " << std::hex
-                              << level.at(v % side, v / side) << " want " << oracle(l, v);
+        for (uint32_t i = 0; i < width * height && mismatches < 4; ++i) {
+            const uint32_t got = level.at(i % width, i / width), want = oracle(l, i % values);
+            if (got != want) {
+                ADD_FAILURE() << "vector level " << limit << " format " << l.format << " texel " << i << ": got "
+                              << std::hex << got << " want " << want;
                 ++mismatches;
             }
         }
-        EXPECT_TRUE(level.outsideUntouched(side, side)) << "format " << l.format;
+        EXPECT_TRUE(level.outsideUntouched(width, height)) << "format " << l.format;
     }
 }
 
