@@ -28,3 +28,6 @@ extern int gTexVectorLimit;
 // fxt1DecodeBlocks for processors with SSSE3.
 uint32_t fxt1DecodeBlocksWide(const uint8_t* blocks, uint32_t count, uint32_t width, uint32_t height, uint32_t* out,
                               uint32_t stride);
+// The same with AVX2 (the processor and the system's YMM state checked first).
+uint32_t fxt1DecodeBlocksAvx2(const uint8_t* blocks, uint32_t count, uint32_t width, uint32_t height, uint32_t* out,
+                              uint32_t stride);

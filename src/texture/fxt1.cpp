@@ -188,5 +188,6 @@ uint32_t fxt1DecodeBlocks(const uint8_t* blocks, uint32_t count, uint32_t width,
 }
 
 Fxt1Decoder fxt1Decoder() {
-    return texVectorLevel() >= 2 ? fxt1DecodeBlocksWide : fxt1DecodeBlocks;
+    const int level = texVectorLevel();
+    return level >= 3 ? fxt1DecodeBlocksAvx2 : level == 2 ? fxt1DecodeBlocksWide : fxt1DecodeBlocks;
 }

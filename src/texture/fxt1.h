@@ -13,5 +13,5 @@ uint32_t fxt1DecodeBlocks(const uint8_t* blocks, uint32_t count, uint32_t width,
 typedef uint32_t (*Fxt1Decoder)(const uint8_t* blocks, uint32_t count, uint32_t width, uint32_t height, uint32_t* out,
                                 uint32_t stride);
 
-// The faster of the plain decoder and the vector one that the processor runs (both decode alike).
+// The fastest of the plain decoder and the vector ones that the processor runs (all decode alike).
 Fxt1Decoder fxt1Decoder();

@@ -36,23 +36,26 @@ Fxt1Block chromaBlock() {
 }
 
 // Decodes one 8 x 4 block and returns its 32 texels by block texel number; the plain decoder
-// must give the same texels and counts as the vector one.
+// must give the same texels and counts as the SSSE3 and AVX2 ones.
 std::vector<uint32_t> decodeOne(const Fxt1Block& block, TexConvertResult* result = NULL) {
     std::vector<uint8_t> src;
     block.append(src);
-    std::vector<uint32_t> texels[2];
-    TexConvertResult r[2];
-    for (int plain = 0; plain < 2; ++plain) {
-        gTexVectorLimit = plain ? 0 : 3;
+    const int limits[3] = {0, 2, 3};   // plain, SSSE3, AVX2
+    std::vector<uint32_t> texels[3];
+    TexConvertResult r[3];
+    for (int form = 0; form < 3; ++form) {
+        gTexVectorLimit = limits[form];
         LockedLevel level(8, 4);
-        r[plain] = convertWhole(GR_TEXFMT_ARGB_CMP_FXT1, 8, 4, src, level);
+        r[form] = convertWhole(GR_TEXFMT_ARGB_CMP_FXT1, 8, 4, src, level);
         for (int n = 0; n < 32; ++n) {
-            texels[plain].push_back(level.at(texelX(n), texelY(n)));
+            texels[form].push_back(level.at(texelX(n), texelY(n)));
         }
     }
     gTexVectorLimit = 3;
-    EXPECT_EQ(texels[0], texels[1]) << "vector and plain decoders differ";
-    EXPECT_EQ(r[0].keyedTexels, r[1].keyedTexels);
+    for (int form = 1; form < 3; ++form) {
+        EXPECT_EQ(texels[0], texels[form]) << "vector level " << limits[form] << " and plain decoders differ";
+        EXPECT_EQ(r[0].keyedTexels, r[form].keyedTexels);
+    }
     if (result != NULL) {
         *result = r[0];
     }
@@ -292,13 +295,16 @@ TEST_F(ConversionTest, Fxt1VectorAndPlainDecodersAgreeOnEveryMode) {
                 src[block * 16 + 15] |= 0x80;
             }
         }
-        LockedLevel levels[2] = {LockedLevel(64, 64), LockedLevel(64, 64)};
-        for (int plain = 0; plain < 2; ++plain) {
-            gTexVectorLimit = plain ? 0 : 3;
+        const int limits[3] = {0, 2, 3};   // plain, SSSE3, AVX2
+        LockedLevel levels[3] = {LockedLevel(64, 64), LockedLevel(64, 64), LockedLevel(64, 64)};
+        for (int form = 0; form < 3; ++form) {
+            gTexVectorLimit = limits[form];
             EXPECT_EQ(convertTexLevel(GR_TEXFMT_ARGB_CMP_FXT1, 0, width, height, src.data(), src.size(), 0, height - 1,
-                                      levels[plain].dst(), levels[plain].pitch(), height).complete, 1);
+                                      levels[form].dst(), levels[form].pitch(), height).complete, 1);
         }
-        EXPECT_EQ(levels[0].bits, levels[1].bits) << "width " << width;
+        gTexVectorLimit = 3;
+        EXPECT_EQ(levels[0].bits, levels[1].bits) << "SSSE3, width " << width;
+        EXPECT_EQ(levels[0].bits, levels[2].bits) << "AVX2, width " << width;
     }
 }
 
