@@ -144,11 +144,6 @@ static void resetPerDeviceGlobals() {
     gSoftwareVP = 0;
 }
 
-static int windowOfThisProcess(HWND window) {
-    DWORD pid = 0;
-    return window != NULL && GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
-}
-
 // What this open did to its window, so that a failed open can undo it: the library's own window
 // it made or showed, or the size and visibility of the host's window it only changed.
 static HWND gWindowMadeByOpen;
@@ -300,13 +295,6 @@ static HRESULT createAtDesktopMode(D3DDEVTYPE type) {
     return hr;
 }
 
-static void fillHalfwords(void* buffer, uint32_t bytes, uint16_t value) {
-    uint16_t* p = (uint16_t*)buffer;
-    for (uint32_t i = 0, n = bytes / 2; i < n; ++i) {
-        p[i] = value;
-    }
-}
-
 // The write-watched frame-buffer shadows and the two frame-buffer textures.
 static int createFrameBufferShadows() {
     const uint32_t bytes = gGlideWidth * gGlideHeight * 4;
@@ -316,8 +304,8 @@ static int createFrameBufferShadows() {
             return 0;
         }
     }
-    fillHalfwords(gLfbShadow[0], bytes, 0x506C);
-    fillHalfwords(gLfbShadow[1], bytes, 0x506C);
+    lfbFillKey(gLfbShadow[0], bytes);
+    lfbFillKey(gLfbShadow[1], bytes);
     memset(gLfbShadow[2], 0xFF, bytes);
     return createFrameBufferTextures();
 }

@@ -107,16 +107,16 @@ void removeWindowSubclass() {
 static const char kOwnWindowClass[] = "TarvixWnd";
 static HWND gOwnWindow;
 
-static int ownedByThisProcess(HWND window) {
+int windowOfThisProcess(HWND window) {
     DWORD pid = 0;
-    return GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
+    return window != NULL && GetWindowThreadProcessId(window, &pid) != 0 && pid == GetCurrentProcessId();
 }
 
 // A window of the library's class in this process: one an earlier load left behind.
 static HWND findOwnWindowOfProcess() {
     for (HWND w = FindWindowExA(NULL, NULL, kOwnWindowClass, NULL); w != NULL;
          w = FindWindowExA(NULL, w, kOwnWindowClass, NULL)) {
-        if (ownedByThisProcess(w)) {
+        if (windowOfThisProcess(w)) {
             return w;
         }
     }

@@ -25,6 +25,9 @@ int handOffToWindowThread(WPARAM what);
 // Puts the window procedure that the subclass replaced back, on the window it was installed on.
 void removeWindowSubclass();
 
+// 1 when the window exists and belongs to a thread of this process.
+int windowOfThisProcess(HWND window);
+
 // The library's own "TarvixWnd" window, at most one in the process: made by the first open that
 // finds no window to draw in (or taken over from an earlier load of the library that could not
 // destroy it), and reused by every later one. Returns it shown, at (0, 0) with the given client

@@ -16,6 +16,8 @@ extern IDirect3DSurface9* gTBufferAccumTarget;
 
 // Releases the sub-buffers and the accumulation target, unbinding them first.
 void releaseTBuffer();
+// Leaves render targets 1 to 3 unbound: a draw into one target keeps the sub-buffers out of it.
+void tbufferUnbindExtraTargets();
 // grBufferClear's selection: while the T-buffer draws with some sub-buffers masked (and drawing
 // goes into them), binds only the selected ones, from render target 0 up. Returns 1 when it
 // did, and the clear must then be followed by tbufferBindAll.

@@ -7,6 +7,8 @@
 #include <stdint.h>
 
 enum : uint16_t { LFB_UNTOUCHED_KEY = 0x506C };   // a colour shadow pixel the host did not write
+// Writes the key over bytes bytes of a colour shadow (an even count).
+void lfbFillKey(void* shadow, size_t bytes);
 
 // Lock bookkeeping (reset by the open through resetLfbState).
 extern int32_t gLfbLocked;          // 1 while a lock is held (a flag, not a count)

@@ -197,20 +197,23 @@ static int readBackColorBuffer(uint32_t s, uint32_t buffer, int fromBottom) {
     return 1;
 }
 
+void lfbFillKey(void* shadow, size_t bytes) {
+    uint16_t* p = (uint16_t*)shadow;
+    for (size_t i = 0, n = bytes / 2; i < n; ++i) {
+        p[i] = LFB_UNTOUCHED_KEY;
+    }
+}
+
 int rekeyShadow(uint32_t s) {
     WrittenPages written;
     if (!lfbWrittenPages(gLfbShadow[s], &written)) {
         return 0;
     }
-    const uint32_t keyPair = (uint32_t)LFB_UNTOUCHED_KEY << 16 | LFB_UNTOUCHED_KEY;
     const uint8_t* end = (const uint8_t*)gLfbShadow[s] + shadowBytes();
     for (uint32_t i = 0; i < written.count; ++i) {
-        uint32_t* p = (uint32_t*)written.page[i];
-        const uint8_t* pageEnd = (const uint8_t*)written.page[i] + written.pageBytes;
-        uint32_t words = (uint32_t)(((pageEnd < end ? pageEnd : end) - (const uint8_t*)p) / 4);
-        for (uint32_t k = 0; k < words; ++k) {
-            p[k] = keyPair;
-        }
+        const uint8_t* page = (const uint8_t*)written.page[i];
+        const uint8_t* pageEnd = page + written.pageBytes;
+        lfbFillKey(written.page[i], (size_t)((pageEnd < end ? pageEnd : end) - page));
     }
     gResetWriteWatch(gLfbShadow[s], shadowBytes());
     return 1;
@@ -219,11 +222,7 @@ int rekeyShadow(uint32_t s) {
 // Writes the key over the whole of colour shadow s and re-arms tracking: no pixel of a picture
 // is left to be drawn back by a write lock, nor to be taken by a read lock for the buffer's.
 static void keyWholeShadow(uint32_t s) {
-    uint16_t* p = (uint16_t*)gLfbShadow[s];
-    const size_t count = shadowBytes() / 2;
-    for (size_t i = 0; i < count; ++i) {
-        p[i] = LFB_UNTOUCHED_KEY;
-    }
+    lfbFillKey(gLfbShadow[s], shadowBytes());
     gResetWriteWatch(gLfbShadow[s], shadowBytes());
     gLfbShadowRows[s] = -1;
 }

@@ -27,11 +27,15 @@ enum : uint32_t { RESOLVE_WEIGHT = 0x40404040u };
 static const D3DRENDERSTATETYPE kWriteEnables[TBUFFER_SUB_BUFFERS] = {
     D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2, D3DRS_COLORWRITEENABLE3};
 
+void tbufferUnbindExtraTargets() {
+    for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
+        gDevice->SetRenderTarget(i, NULL);
+    }
+}
+
 void releaseTBuffer() {
     if (gDevice != NULL && gTBufferTargets[0] != NULL) {
-        for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
-            gDevice->SetRenderTarget(i, NULL);
-        }
+        tbufferUnbindExtraTargets();
     }
     for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
         releaseObject(gTBufferTargets[i]);
@@ -89,9 +93,7 @@ int tbufferBindSelected() {
         drawingIntoFront()) {
         return 0;
     }
-    for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
-        gDevice->SetRenderTarget(i, NULL);
-    }
+    tbufferUnbindExtraTargets();
     DWORD next = 0;
     for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
         if ((gTBufferMask >> i & 1u) != 0) {
@@ -276,9 +278,7 @@ void bindRenderBuffer() {
     }
     gDevice->SetRenderTarget(0, gBufferSurfaces[s]);
     if (gTBufferTargets[0] != NULL) {
-        for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
-            gDevice->SetRenderTarget(i, NULL);
-        }
+        tbufferUnbindExtraTargets();
         gDevice->SetRenderState(D3DRS_COLORWRITEENABLE, gColorWriteMask);   // no selection's
     }
     reapplyClipWindow();   // binding target 0 reset the scissor rectangle

@@ -84,9 +84,7 @@ static IDirect3DSurface9* readBackSurface() {
 static void bindSlot(uint32_t slot) {
     gDevice->SetRenderTarget(0, gTexBufferSurfaces[slot]);
     if (gTBufferActive == 1) {
-        for (DWORD i = 1; i < TBUFFER_SUB_BUFFERS; ++i) {
-            gDevice->SetRenderTarget(i, NULL);
-        }
+        tbufferUnbindExtraTargets();
         applyColorWriteEnables();
     }
     gTexBufferCurrent = slot;
