@@ -3,10 +3,13 @@
 // state calls that only record a value: origin, viewport, coordinate space.
 #include "render/state.h"
 #include "device/api.h"
+#include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
 #include "glide_exports.h"
+#include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
+#include "framebuffer/lfb.h"
 #include "render/setter.h"
 #include "render/vertex.h"
 #include "texture/texture_memory.h"
@@ -98,6 +101,33 @@ static void rebindTextureSources() {
     }
 }
 
+// What a restore keeps of the record it replaces. The block names the buffers of the frame it
+// was saved in; the device has swapped since, maybe an odd number of times. So the back buffer
+// stays the device's, and the render buffer is the block's choice of front or back on the
+// device's buffers, bound when that changes where drawing goes. A lock still held keeps its own
+// record (type, buffer, write mode, origin, pixel size, stride, pixel pipeline) until its
+// unlock, which converts and places its pixels by it.
+static void keepLiveRecord(const GlideState& before) {
+    const uint8_t back = before.backBuffer & 1;
+    const uint8_t intoFront = (gState.renderBuffer ^ gState.backBuffer) & 1;
+    gState.backBuffer = back;
+    gState.renderBuffer = back ^ intoFront;
+    if (gLfbLocked == 1) {
+        gState.lfbLockType = before.lfbLockType;
+        gState.lfbLockBuffer = before.lfbLockBuffer;
+        gState.lfbWriteMode = before.lfbWriteMode;
+        gState.lfbOrigin = before.lfbOrigin;
+        gState.lfbBytesPerPixel = before.lfbBytesPerPixel;
+        gState.lfbStride = before.lfbStride;
+        gState.lfbPixelPipeline = before.lfbPixelPipeline;
+    }
+    // A texture buffer being drawn stays bound; leaving it binds the render buffer.
+    if (gDevice != NULL && gRenderToTexture != 1 && (gState.renderBuffer != (before.renderBuffer & 1))) {
+        flushTriangleBatch();   // drawn where it was meant to go
+        bindRenderBuffer();
+    }
+}
+
 extern "C" void GLIDE_API grGlideSetState(const GrState* state) {
     apiEnter("grGlideSetState()");
     flushPendingLfbWrites();
@@ -105,11 +135,9 @@ extern "C" void GLIDE_API grGlideSetState(const GrState* state) {
         apiLeave();
         return;
     }
+    const GlideState before = gState;
     memcpy(&gState, state, GLIDE_STATE_BYTES);
-    // The two surface indexes pick one of two surfaces wherever they are used: a block from
-    // the host cannot make them point anywhere else.
-    gState.backBuffer &= 1;
-    gState.renderBuffer &= 1;
+    keepLiveRecord(before);
 
     gForceState = 1;
     const GlideState& s = gState;

@@ -5,6 +5,7 @@
 #include "device/batch.h"
 #include "device/config.h"
 #include "device/device.h"
+#include "framebuffer/lfb.h"
 #include "glide_exports.h"
 #include "render/color.h"
 #include "render/setter.h"
@@ -105,6 +106,9 @@ TEST(StateRecord, SaveWritesExactly428BytesOf624) {
     }
 }
 
+// Every word comes back but the two buffer indexes, which name the buffers of the frame the
+// block was saved in: the back buffer stays the device's and the block's choice of front or
+// back (here front) is made on it.
 TEST(StateRecord, RoundTripRestoresEveryWord) {
     fillPattern();
     GlideState saved = gState;
@@ -114,6 +118,10 @@ TEST(StateRecord, RoundTripRestoresEveryWord) {
     setGlideStateDefaults(0);
     memset(gState.vertexLayout, 0, sizeof(gState.vertexLayout));
     grGlideSetState((const GrState*)block);
+    EXPECT_EQ(gState.backBuffer, 1);
+    EXPECT_EQ(gState.renderBuffer, 0);
+    saved.backBuffer = 1;
+    saved.renderBuffer = 0;
     EXPECT_EQ(memcmp(&saved, &gState, GLIDE_STATE_BYTES), 0);
     EXPECT_EQ(gForceState, 0);
     for (int i = GLIDE_STATE_BYTES; i < GLIDE_STATE_BLOCK_BYTES; ++i) {
@@ -121,19 +129,61 @@ TEST(StateRecord, RoundTripRestoresEveryWord) {
     }
 }
 
-TEST(StateRecord, RestoreKeepsBufferIndexesToTheirTwoValues) {
-    setGlideStateDefaults(0);
-    GlideState block = gState;
-    const uint8_t rows[][2] = {{2, 3}, {0xFF, 0xFE}, {0x80, 0x41}};
-    for (const auto& r : rows) {
-        block.backBuffer = r[0];
-        block.renderBuffer = r[1];
+// The block's indexes, whatever their bytes, only say whether drawing went into the back
+// buffer (equal low bits) or the front one; the device's back buffer stays where it is.
+TEST(StateRecord, RestoreMapsTheRenderBufferChoiceOntoTheDevicesBuffers) {
+    struct Row { uint8_t back, render, deviceBack, render0; };
+    const Row rows[] = {
+        {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1},
+        {2, 3, 1, 0}, {0xFF, 0xFE, 0, 1}, {0x80, 0x42, 1, 1}, {0x41, 0x81, 0, 0},
+    };
+    for (const Row& r : rows) {
+        setGlideStateDefaults(0);
+        GlideState block = gState;
+        block.backBuffer = r.back;
+        block.renderBuffer = r.render;
         uint8_t host[GLIDE_STATE_BLOCK_BYTES] = {};
         memcpy(host, &block, sizeof(block));
+        gState.backBuffer = r.deviceBack;
+        gState.renderBuffer = r.deviceBack ^ 1;
         grGlideSetState((const GrState*)host);
-        EXPECT_EQ(gState.backBuffer, r[0] & 1);
-        EXPECT_EQ(gState.renderBuffer, r[1] & 1);
+        EXPECT_EQ(gState.backBuffer, r.deviceBack) << (int)r.back << " " << (int)r.render;
+        EXPECT_EQ(gState.renderBuffer, r.render0) << (int)r.back << " " << (int)r.render;
     }
+}
+
+// The lock words of a block (17, byte 0 of 18, 19 to 23) are restored only while no lock is
+// held: a held lock keeps its own until its unlock.
+TEST(StateRecord, RestoreKeepsTheRecordOfAHeldLock) {
+    gGlideWidth = 640;
+    setGlideStateDefaults(0);
+    uint8_t block[GLIDE_STATE_BLOCK_BYTES];
+    grGlideGetState((GrState*)block);   // 565 write lock of the back buffer, 2 bytes a pixel
+    for (int held = 0; held < 2; ++held) {
+        gState.lfbLockType = GR_LFB_WRITE_ONLY | GR_LFB_NOIDLE;
+        gState.lfbLockBuffer = GR_BUFFER_FRONTBUFFER;
+        gState.lfbWriteMode = GR_LFBWRITEMODE_8888;
+        gState.lfbOrigin = GR_ORIGIN_LOWER_LEFT;
+        gState.lfbBytesPerPixel = 4;
+        gState.lfbStride = 4 * 640;
+        gState.lfbPixelPipeline = 1;
+        gLfbLocked = held;
+        grGlideSetState((const GrState*)block);
+        const uint32_t expect[7][2] = {{GR_LFB_WRITE_ONLY, GR_LFB_WRITE_ONLY | GR_LFB_NOIDLE},
+                                       {GR_BUFFER_BACKBUFFER, GR_BUFFER_FRONTBUFFER},
+                                       {GR_LFBWRITEMODE_565, GR_LFBWRITEMODE_8888},
+                                       {GR_ORIGIN_UPPER_LEFT, GR_ORIGIN_LOWER_LEFT},
+                                       {2, 4},
+                                       {2 * 640, 4 * 640},
+                                       {0, 1}};
+        const uint32_t got[7] = {gState.lfbLockType, gState.lfbLockBuffer, gState.lfbWriteMode, gState.lfbOrigin,
+                                 gState.lfbBytesPerPixel, gState.lfbStride, gState.lfbPixelPipeline};
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(got[i], expect[i][held]) << "field " << i << (held ? " held" : " not held");
+        }
+        EXPECT_EQ(gLfbLocked, held);
+    }
+    gLfbLocked = 0;
 }
 
 TEST(StateRecord, MissingBlocksAreIgnored) {
