@@ -27,10 +27,6 @@ const Colour kColours[] = {{0xFF0000, 0xF800}, {0x00FF00, 0x07E0}, {0x0000FF, 0x
 const int kColourCount = sizeof(kColours) / sizeof(kColours[0]);
 const int kFrames = 5;   // odd and even numbers of swaps since the save
 
-struct Vertex {
-    float x, y, z, r, g, b;
-};
-
 // A 4 x 4 block of the frame, named by its top-left pixel.
 struct Spot {
     uint32_t x, y;
@@ -48,10 +44,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openDevice(window()));
         writeMask = (OneArgProc)getProc((char*)"grTBufferWriteMaskExt");
         ASSERT_NE(writeMask, nullptr);
-        layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
-        layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
-        layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
-        useIteratedColour();
+        useColourVertices();
     }
     // The state as it is now, in a block of the size games allocate.
     std::vector<uint8_t> save() {
@@ -62,18 +55,10 @@ protected:
     void restore(std::vector<uint8_t>& block) { setState(block.data()); }
 
     void drawBlock(Spot at, const Colour& c) {
-        const float r = (c.argb >> 16 & 0xFF) * 1.0f, g = (c.argb >> 8 & 0xFF) * 1.0f, b = (c.argb & 0xFF) * 1.0f;
-        const float x0 = (float)at.x, y0 = (float)at.y, x1 = x0 + 4, y1 = y0 + 4;
-        Vertex a = {x0, y0, 0, r, g, b}, d = {x1, y0, 0, r, g, b}, e = {x1, y1, 0, r, g, b}, f = {x0, y1, 0, r, g, b};
-        draw(&a, &d, &e);
-        draw(&a, &e, &f);
+        drawColourSquare(at.x, at.y, 4, (float)(c.argb >> 16 & 0xFF), (float)(c.argb >> 8 & 0xFF), (float)(c.argb & 0xFF));
     }
-    // The pixel at the middle of a block through a region read.
-    uint16_t regionAt(GrBuffer_t buffer, Spot at) {
-        uint16_t pixel = 0xDEAD;
-        EXPECT_TRUE(readRegion(buffer, at.x + 1, at.y + 1, 1, 1, 2, &pixel));
-        return pixel;
-    }
+    // The pixel at the middle of a block.
+    uint16_t regionAt(GrBuffer_t buffer, Spot at) { return regionPixel(buffer, at.x + 1, at.y + 1); }
 
     StateProc getState = nullptr, setState = nullptr;
     OneArgProc renderBuffer = nullptr, writeMask = nullptr;

@@ -12,10 +12,6 @@ namespace {
 const uint32_t kW = 640, kH = 480;
 const uint16_t kGreen = 0x07E0, kBlue = 0x001F;
 
-struct Vertex {
-    float x, y, z, r, g, b;
-};
-
 HWND window() {
     static HWND w = createTestWindow("ApiTBufferLfbWnd", "tbuffer lfb", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
     return w;
@@ -37,10 +33,7 @@ protected:
         clearExt = (ClearExtProc)getProc((char*)"grBufferClearExt");
         ASSERT_NE(writeMask, nullptr);
         ASSERT_NE(clearExt, nullptr);
-        layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
-        layout(GR_PARAM_Z, offsetof(Vertex, z), GR_PARAM_ENABLE);
-        layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
-        useIteratedColour();
+        useColourVertices();
     }
 
     // Clears the four sub-buffers to a colour, then selects mask.
@@ -70,18 +63,9 @@ protected:
         }
         ASSERT_TRUE(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
     }
-    void drawBlock(Spot at, float r, float g, float b) {
-        const float x0 = (float)at.x, y0 = (float)at.y, x1 = x0 + 4, y1 = y0 + 4;
-        Vertex a = {x0, y0, 0, r, g, b}, c = {x1, y0, 0, r, g, b}, d = {x1, y1, 0, r, g, b}, e = {x0, y1, 0, r, g, b};
-        draw(&a, &c, &d);
-        draw(&a, &d, &e);
-    }
+    void drawBlock(Spot at, float r, float g, float b) { drawColourSquare(at.x, at.y, 4, r, g, b); }
     // The pixel at the middle of a block through a region read.
-    uint16_t regionAt(GrBuffer_t buffer, Spot at) {
-        uint16_t pixel = 0xDEAD;
-        EXPECT_TRUE(readRegion(buffer, at.x + 1, at.y + 1, 1, 1, 2, &pixel));
-        return pixel;
-    }
+    uint16_t regionAt(GrBuffer_t buffer, Spot at) { return regionPixel(buffer, at.x + 1, at.y + 1); }
     // The pixels at the middle of the blocks through one read lock.
     std::vector<uint16_t> lockedAt(GrBuffer_t buffer, const std::vector<Spot>& spots) {
         std::vector<uint16_t> pixels(spots.size(), 0xDEAD);

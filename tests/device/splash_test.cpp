@@ -103,6 +103,16 @@ std::vector<uint32_t> gFormatsSeen;
     grChromakeyValue(0x00ABCDEF);
 }
 
+// Called from inside the plug-in's splash while gSplashSwapsLeft is above 0: a frame swapped,
+// as a splash animation does.
+int gSplashSwapsLeft;
+[[maybe_unused]] void swapFromSplash() {
+    if (gSplashSwapsLeft > 0) {
+        --gSplashSwapsLeft;
+        grBufferSwap(0);
+    }
+}
+
 class Splash : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -173,6 +183,34 @@ TEST_F(Splash, SplashRestoresTheStateAndOnlyFrameZeroDraws) {
     EXPECT_EQ(fake->splash20Calls, splash20 + 1);
     EXPECT_EQ(fake->splash16Calls, splash16 + 1);
     EXPECT_EQ(memcmp(&gState, &before, sizeof(before)), 0);
+    fake->onSplash = NULL;
+}
+
+// A splash that swaps an odd or even number of times hands the host its state back on the
+// buffers as the swaps left them: drawing goes on into the back buffer of now, bound as render
+// target 0, and every other word of the record is the host's.
+TEST_F(Splash, SplashThatSwapsLeavesDrawingInTheBackBufferOfNow) {
+    ASSERT_EQ(openGlide(GR_COLORFORMAT_ARGB), FXTRUE);
+    FakeSplashState* fake = fakeState();
+    ASSERT_NE(fake, nullptr);
+    fake->onSplash = swapFromSplash;
+    setHostState();
+    for (int swaps : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << swaps << " swaps");
+        const GlideState before = stateWithoutBufferIndexes();
+        const uint8_t back = gState.backBuffer;
+        gSplashSwapsLeft = swaps;
+        grSplash(0.0f, 0.0f, 640.0f, 480.0f, 0);
+        EXPECT_EQ(gSplashSwapsLeft, 0);
+        EXPECT_EQ(gState.backBuffer, back ^ (swaps & 1));
+        EXPECT_EQ(gState.renderBuffer, gState.backBuffer);
+        IDirect3DSurface9* bound = NULL;
+        ASSERT_EQ(gDevice->GetRenderTarget(0, &bound), D3D_OK);
+        bound->Release();
+        EXPECT_EQ(bound, gBufferSurfaces[gState.backBuffer]);
+        const GlideState after = stateWithoutBufferIndexes();
+        EXPECT_EQ(memcmp(&after, &before, sizeof(before)), 0);
+    }
     fake->onSplash = NULL;
 }
 

@@ -2,6 +2,7 @@
 // fixture that opens a 640 x 480 device through them on the test's own window and closes it after.
 #pragma once
 #include "glide_dll.h"
+#include <stddef.h>
 #include <string.h>
 #include <string>
 #include <type_traits>
@@ -88,6 +89,31 @@ protected:
     void useIteratedColour() {
         colorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
                      GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+    }
+    // A vertex of position, depth and colour (0 to 255 a channel), as the colour squares use.
+    struct ColourVertex {
+        float x, y, z, r, g, b;
+    };
+    // Lays ColourVertex out and has triangles take its colour.
+    void useColourVertices() {
+        layout(GR_PARAM_XY, offsetof(ColourVertex, x), GR_PARAM_ENABLE);
+        layout(GR_PARAM_Z, offsetof(ColourVertex, z), GR_PARAM_ENABLE);
+        layout(GR_PARAM_RGB, offsetof(ColourVertex, r), GR_PARAM_ENABLE);
+        useIteratedColour();
+    }
+    // A side x side square of one colour with its top-left pixel at (x, y), as two triangles.
+    void drawColourSquare(uint32_t x, uint32_t y, uint32_t side, float r, float g, float b) {
+        const float x0 = (float)x, y0 = (float)y, x1 = x0 + side, y1 = y0 + side;
+        ColourVertex a = {x0, y0, 0, r, g, b}, c = {x1, y0, 0, r, g, b}, d = {x1, y1, 0, r, g, b},
+                     e = {x0, y1, 0, r, g, b};
+        draw(&a, &c, &d);
+        draw(&a, &d, &e);
+    }
+    // One 565 pixel through a region read (0xDEAD when the read fails, which fails the test).
+    uint16_t regionPixel(GrBuffer_t buffer, uint32_t x, uint32_t y) {
+        uint16_t pixel = 0xDEAD;
+        EXPECT_TRUE(readRegion(buffer, x, y, 1, 1, 2, &pixel));
+        return pixel;
     }
     // grLfbLock into an info cleared first, its size set as a game sets it.
     FxBool lockFresh(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t mode, GrOriginLocation_t origin,
