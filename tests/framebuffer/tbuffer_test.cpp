@@ -375,3 +375,46 @@ TEST_F(TBuffer, BothClearsReachOnlyTheSelectedSubBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under the extension colour mask both clears change only its channels, in every sub-buffer the
+// selection takes, frame after frame; the sub-buffers stay bound with their write enables.
+TEST_F(TBuffer, BothClearsKeepToTheColourMaskInTheSelectedSubBuffers) {
+    const struct {
+        const char* name;
+        void (*clearWhite)();
+    } clears[] = {
+        {"grBufferClear", [] { grBufferClear(0xFFFFFF, 0xFF, 0); }},
+        {"grBufferClearExt", [] { grBufferClearExt(0xFFFFFF, 0xFF, 0, 0); }},
+    };
+    const uint32_t selections[] = {0xF, 0x5, 0xA};
+    const struct {
+        uint32_t mask, rgb;   // the colour a white clear leaves over black
+    } masks[] = {{0xD, 0xFF00FF}, {0x2, 0x00FF00}, {0x6, 0x00FFFF}, {0xF, 0xFFFFFF}};
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const auto& c : clears) {
+            for (uint32_t selection : selections) {
+                for (const auto& m : masks) {
+                    SCOPED_TRACE(testing::Message() << c.name << " selection " << std::hex << selection << " mask "
+                                                    << m.mask << " frame " << frame);
+                    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+                    grTBufferWriteMaskExt(0xF);
+                    grBufferClear(0x000000, 0, 0);
+                    grTBufferWriteMaskExt(selection);
+                    grColorMaskExt(m.mask & 1, m.mask >> 1 & 1, m.mask >> 2 & 1, m.mask >> 3 & 1);
+                    c.clearWhite();
+                    for (int i = 0; i < 4; ++i) {
+                        EXPECT_EQ(subBufferAt(i, 40, 40), (selection >> i & 1u) != 0 ? m.rgb : 0u) << "sub-buffer " << i;
+                        EXPECT_EQ(boundTarget((DWORD)i), gTBufferTargets[i]) << i;
+                        EXPECT_EQ(writeEnable(i), (selection >> i & 1u) != 0 ? m.mask : 0u) << i;
+                    }
+                }
+            }
+        }
+        grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+        grBufferSwap(0);
+    }
+}
+
+}  // namespace
