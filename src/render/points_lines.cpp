@@ -47,9 +47,11 @@ static void setCorner(DeviceVertex* corner, const DeviceVertex& from, float x, f
     corner->u2 = corner->v2 = 0.0f;
 }
 
-void buildPointQuad(const DeviceVertex& v, DeviceVertex quad[6]) {
-    const float left = v.x + 0.5f - gScaleX / 2.0f, right = v.x + (gScaleX + 1.0f) * 0.5f;
-    const float top = v.y + 0.5f - gScaleY / 2.0f, bottom = v.y + (gScaleY + 1.0f) * 0.5f;
+void buildPointQuad(const DeviceVertex& v, float pixelWidth, float pixelHeight, DeviceVertex quad[6]) {
+    // The corners as a triangle's: the far ones one Glide pixel on, all half a pixel up and left.
+    const float x1 = v.x + pixelWidth, y1 = v.y + pixelHeight;
+    const float left = (x1 < v.x ? x1 : v.x) - 0.5f, right = (x1 < v.x ? v.x : x1) - 0.5f;
+    const float top = (y1 < v.y ? y1 : v.y) - 0.5f, bottom = (y1 < v.y ? v.y : y1) - 0.5f;
     setCorner(&quad[0], v, right, bottom);
     setCorner(&quad[1], v, right, top);
     setCorner(&quad[2], v, left, bottom);
@@ -148,7 +150,7 @@ extern "C" void GLIDE_API grDrawPoint(const void* pt) {
         return;
     }
     DeviceVertex quad[6];
-    buildPointQuad(v, quad);
+    buildPointQuad(v, gScaleX, glideRowsRunUp() ? -gScaleY : gScaleY, quad);
     drawQuad(quad);
     markRenderBufferChanged(1, 1, 1);   // as a triangle: reads see it, the timer presents the front buffer
     if (gTwoPassFog == 1) {

@@ -3,8 +3,10 @@
 #pragma once
 #include "render/device_vertex.h"
 
-// The point quad over one converted vertex (scaled output pixels, no half-pixel offset yet).
-void buildPointQuad(const DeviceVertex& v, DeviceVertex quad[6]);
+// The point quad over one converted vertex (scaled output pixels, no half-pixel offset yet): the
+// Glide pixel from the point's coordinate on, pixelWidth across and pixelHeight down (negative
+// when the host's rows run up), so that it covers what two triangles over that pixel cover.
+void buildPointQuad(const DeviceVertex& v, float pixelWidth, float pixelHeight, DeviceVertex quad[6]);
 // The line quad over the two converted end vertices.
 void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, DeviceVertex quad[6]);
 
