@@ -43,18 +43,13 @@ DWORD bufferClearExtFlags(D3DFORMAT depthFormat, int depthSurfaceBound, uint32_t
 // The fixed-function states of the colour quad: the diffuse colour as it is, written straight
 // into the target (no test, blend, fog, dither or depth), through the mask's channels.
 static void passFlatColorStates(PassState* pass, uint32_t mask) {
-    static const struct {
-        D3DRENDERSTATETYPE state;
-        DWORD value;
-    } kStates[] = {
+    static const PassStateValue kStates[] = {
         {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_CULLMODE, D3DCULL_NONE},
         {D3DRS_ZENABLE, D3DZB_FALSE},   {D3DRS_ZWRITEENABLE, FALSE},     {D3DRS_STENCILENABLE, FALSE},
         {D3DRS_FOGENABLE, FALSE},       {D3DRS_SPECULARENABLE, FALSE},   {D3DRS_DITHERENABLE, FALSE},
         {D3DRS_SRGBWRITEENABLE, FALSE}, {D3DRS_FILLMODE, D3DFILL_SOLID},
     };
-    for (const auto& s : kStates) {
-        passRenderState(pass, s.state, s.value);
-    }
+    passRenderStates(pass, kStates, sizeof(kStates) / sizeof(kStates[0]));
     passRenderState(pass, D3DRS_COLORWRITEENABLE, mask & 0xFu);
     passPixelShader(pass, NULL);
     passStageState(pass, 0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
