@@ -60,15 +60,16 @@ void buildPointQuad(const DeviceVertex& v, float pixelWidth, float pixelHeight, 
     setCorner(&quad[5], v, left, top);
 }
 
-void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, DeviceVertex quad[6]) {
+void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, float pixelWidth, float pixelHeight,
+                   DeviceVertex quad[6]) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const DeviceVertex& up = dy < 0.0f ? b : a;
     const DeviceVertex& down = dy < 0.0f ? a : b;
     float hx = 0.0f, hy = 0.0f;
     if (fabsf(dx) >= fabsf(dy)) {
-        hy = gScaleY / 2.0f;   // wide: widened across y
+        hy = pixelHeight / 2.0f;   // wide: widened across y
     } else {
-        hx = gScaleX / 2.0f;   // tall: widened across x
+        hx = pixelWidth / 2.0f;    // tall: widened across x
     }
     DeviceVertex upPlus, upMinus, downPlus, downMinus;
     setCorner(&upPlus, up, (up.x + hx) - 0.5f, (up.y + hy) - 0.5f);
@@ -81,6 +82,14 @@ void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, DeviceVertex qu
     quad[3] = upMinus;
     quad[4] = downPlus;
     quad[5] = downMinus;
+}
+
+// The output pixels one Glide pixel covers where the primitive is drawn: none but its own in
+// a texture buffer (drawn at the host's coordinates), else the output scale.
+static void glidePixelSize(float* width, float* height) {
+    const int scaled = gRenderToTexture != 1;
+    *width = scaled ? gScaleX : 1.0f;
+    *height = scaled ? gScaleY : 1.0f;
 }
 
 void cullingOffForOwnDrawing() {
@@ -149,8 +158,10 @@ extern "C" void GLIDE_API grDrawPoint(const void* pt) {
         apiLeave();   // a vertex that cannot be read, or a position that is not finite
         return;
     }
+    float width, height;
+    glidePixelSize(&width, &height);
     DeviceVertex quad[6];
-    buildPointQuad(v, gScaleX, glideRowsRunUp() ? -gScaleY : gScaleY, quad);
+    buildPointQuad(v, width, glideRowsRunUp() ? -height : height, quad);
     drawQuad(quad);
     markRenderBufferChanged(1, 1, 1);   // as a triangle: reads see it, the timer presents the front buffer
     if (gTwoPassFog == 1) {
@@ -177,8 +188,10 @@ extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
         return;
     }
     // Every line is drawn as its quad, also the first after a line-strip array.
+    float width, height;
+    glidePixelSize(&width, &height);
     DeviceVertex quad[6];
-    buildLineQuad(v[0], v[1], quad);
+    buildLineQuad(v[0], v[1], width, height, quad);
     drawQuad(quad);
     markRenderBufferChanged(1, 1, 1);
     if (gTwoPassFog == 1) {

@@ -598,7 +598,7 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
     const float shift = (float)(int32_t)(gOutputHeight - gGlideHeight);
     const bool flip = glideRowsRunUp() != 0;
     const float flipBase = (float)gGlideHeight;   // every primitive: the output may be letter-boxed
-    const bool scale = primitive != CONVERT_TRIANGLE || gRenderToTexture != 1;
+    const bool scale = gRenderToTexture != 1;   // a texture buffer is drawn at the host's coordinates
     for (int i = 0; i < count; ++i) {
         if (hostShift) {
             y[i] -= shift;

@@ -363,7 +363,7 @@ TEST(PointsLinesQuads, CornersFollowTheScaleOfEachAxis) {
         if (c.vertices == 1) {
             buildPointQuad(vertex(c.ax, c.ay, 1), gScaleX, c.bx, quad);   // bx: the pixel's height
         } else {
-            buildLineQuad(vertex(c.ax, c.ay, 1), vertex(c.bx, c.by, 2), quad);
+            buildLineQuad(vertex(c.ax, c.ay, 1), vertex(c.bx, c.by, 2), gScaleX, gScaleY, quad);
         }
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(quad[i].x, c.expected[i].x) << c.name << ", corner " << i;
