@@ -84,8 +84,8 @@ void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, float pixelWidt
     quad[5] = downMinus;
 }
 
-// The output pixels one Glide pixel covers where the primitive is drawn: none but its own in
-// a texture buffer (drawn at the host's coordinates), else the output scale.
+// The size in target pixels of one Glide pixel where the primitive is drawn: 1 x 1 in a texture
+// buffer (drawn at the host's coordinates), else the output scale.
 static void glidePixelSize(float* width, float* height) {
     const int scaled = gRenderToTexture != 1;
     *width = scaled ? gScaleX : 1.0f;
