@@ -98,3 +98,19 @@ HRESULT ddsCreateTexture(const uint8_t* image, uint32_t size, DdsUse use, IDirec
                                                D3DFMT_UNKNOWN, a.pool, a.filter, a.mipFilter, 0, NULL, NULL,
                                                texture);
 }
+
+IDirect3DTexture9* ddsCreateZeroedTexture(uint32_t width, uint32_t height, int32_t glideFormat, DdsUse use) {
+    uint32_t size = 0;
+    uint8_t* image = ddsImageCreate(width, height, glideFormat, &size);
+    if (image == NULL) {
+        return NULL;
+    }
+    IDirect3DTexture9* texture = NULL;
+    const HRESULT hr = ddsCreateTexture(image, size, use, &texture);
+    ddsImageFree(image);
+    if (FAILED(hr) && texture != NULL) {
+        texture->Release();
+        texture = NULL;
+    }
+    return texture;
+}

@@ -53,3 +53,6 @@ DdsCreateArgs ddsCreateArgs(DdsUse use, uint32_t width, uint32_t height);
 // D3DXCreateTextureFromFileInMemoryEx on gDevice with the use's arguments. *texture is NULL on
 // failure.
 HRESULT ddsCreateTexture(const uint8_t* image, uint32_t size, DdsUse use, IDirect3DTexture9** texture);
+// A w x h texture of the Glide format's header (every texel 0) made from its own image with the
+// use's arguments, or NULL when the image or the texture cannot be made.
+IDirect3DTexture9* ddsCreateZeroedTexture(uint32_t width, uint32_t height, int32_t glideFormat, DdsUse use);

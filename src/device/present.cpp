@@ -8,10 +8,12 @@
 #include "device/config.h"
 #include "device/device.h"
 #include "device/splash.h"
+#include "framebuffer/clear_ext.h"
 #include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
 #include "glide_exports.h"
 #include "render/color.h"
+#include "render/raster.h"
 #include "render/state.h"
 #include "util/fmath.h"
 #include <mmsystem.h>
@@ -137,12 +139,22 @@ void clearBoundBuffers(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
     flushPendingLfbWrites();
     flushTriangleBatch();
     const int selected = tbufferBindSelected();
-    gDevice->Clear(0, NULL, flags, colour, z, stencil);
+    // Clear writes every colour channel: under a mask that leaves some out the colour is drawn.
+    const uint32_t mask = gColorWriteMask & 0xFu;
+    const int drawnColour = (flags & D3DCLEAR_TARGET) != 0 && mask != 0xFu;
+    const DWORD cleared = drawnColour ? flags & ~(DWORD)D3DCLEAR_TARGET : flags;
+    if (cleared != 0) {
+        gDevice->Clear(0, NULL, cleared, colour, z, stencil);
+    }
+    if (drawnColour) {
+        clearColorUnderMask(colour, mask);
+    }
     if (selected) {
         tbufferBindAll();
     }
     // A read straight after the clear must see it, not the shadow of the old picture.
-    markRenderBufferChanged((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
+    const int colourChanged = (flags & D3DCLEAR_TARGET) != 0 && mask != 0;
+    markRenderBufferChanged(colourChanged, (flags & D3DCLEAR_ZBUFFER) != 0, 0);
 }
 
 extern "C" void GLIDE_API grBufferSwap(FxU32 swapInterval) {

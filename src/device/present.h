@@ -51,5 +51,6 @@ void markRenderBufferChanged(int colour, int depth, int presentFront);
 // Everything sent before it is drawn first, so nothing sent before a clear lands on top of it:
 // the pending back-buffer writes, then the triangle batch. In a T-buffer frame only the
 // sub-buffers the mask selects are bound for it, and none takes colour under a mask selecting
-// none. Marks what it cleared changed.
+// none. The host's colour mask (gColorWriteMask) decides the channels cleared; under a mask that
+// leaves some out the colour is drawn, not cleared. Marks what it cleared changed.
 void clearBoundBuffers(DWORD flags, D3DCOLOR colour, float z, DWORD stencil);

@@ -1,5 +1,6 @@
 // The extended clear: colour, depth and stencil of whatever is bound in one Clear, and the
-// switch to 24-bit depth values under the OpenGL driver.
+// switch to 24-bit depth values under the OpenGL driver; the colour of both clears under a
+// colour mask that leaves some channels out.
 #pragma once
 #include <d3d9.h>
 #include <stdint.h>
@@ -11,3 +12,10 @@ float bufferClearExtDepth(uint32_t depth);
 // The Clear flags: depth while the depth mask is on, stencil too when the bound depth surface
 // has stencil bits (neither without a depth surface), colour unless the colour mask is 0.
 DWORD bufferClearExtFlags(D3DFORMAT depthFormat, int depthSurfaceBound, uint32_t depthMask, uint32_t colorWriteMask);
+
+// The colour part of a clear under a colour mask that leaves some channels out, which Clear
+// cannot do (it writes every channel whatever the write enables say): one quad of the colour
+// over the viewport of each render target bound (0 to 3), under the scissor rectangle a Clear
+// would keep to, with only the mask's channels (red 1, green 2, blue 4, alpha 8) written.
+// The targets, viewport, scissor, shader, textures and states come back as they were.
+void clearColorUnderMask(D3DCOLOR colour, uint32_t mask);

@@ -249,24 +249,19 @@ static int switchToLockableSurface() {
 
 // ---- Drawing-pass state --------------------------------------------------------------------------
 
-struct StateValue {
-    DWORD state;
-    DWORD value;
-};
-
-static const StateValue kCopyRenderStates[] = {
+static const PassStateValue kCopyRenderStates[] = {
     {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_CULLMODE, D3DCULL_NONE},  {D3DRS_ALPHABLENDENABLE, FALSE},
     {D3DRS_ZENABLE, D3DZB_FALSE},   {D3DRS_ZWRITEENABLE, FALSE},     {D3DRS_FOGENABLE, FALSE},
     {D3DRS_COLORWRITEENABLE, 0xF},  {D3DRS_COLORWRITEENABLE1, 0},    {D3DRS_COLORWRITEENABLE2, 0},
     {D3DRS_COLORWRITEENABLE3, 0},   {D3DRS_STENCILENABLE, FALSE},
 };
-static const StateValue kCopySamplerStates[] = {
+static const PassStateValue kCopySamplerStates[] = {
     {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
     {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
     {D3DSAMP_MINFILTER, D3DTEXF_POINT},
     {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
 };
-static const StateValue kRunRenderStates[] = {
+static const PassStateValue kRunRenderStates[] = {
     {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_ALPHABLENDENABLE, FALSE},
     {D3DRS_ZENABLE, D3DZB_TRUE},    {D3DRS_ZWRITEENABLE, TRUE},     {D3DRS_ZFUNC, D3DCMP_ALWAYS},
     {D3DRS_FOGENABLE, FALSE},       {D3DRS_COLORWRITEENABLE, 0},
@@ -274,12 +269,6 @@ static const StateValue kRunRenderStates[] = {
     {D3DRS_COLORWRITEENABLE1, 0},   {D3DRS_COLORWRITEENABLE2, 0},  {D3DRS_COLORWRITEENABLE3, 0},
 };
 #define COUNT_OF(a) ((int)(sizeof(a) / sizeof((a)[0])))
-
-static void passRenderStates(PassState* pass, const StateValue* list, int count) {
-    for (int i = 0; i < count; ++i) {
-        passRenderState(pass, (D3DRENDERSTATETYPE)list[i].state, list[i].value);
-    }
-}
 
 static void fillVertex(DeviceVertex* v, float x, float y, float z, float u, float tv) {
     v->x = x;

@@ -30,6 +30,12 @@ void passRenderState(PassState* pass, D3DRENDERSTATETYPE type, DWORD value) {
     gDevice->SetRenderState(type, value);
 }
 
+void passRenderStates(PassState* pass, const PassStateValue* list, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        passRenderState(pass, (D3DRENDERSTATETYPE)list[i].state, list[i].value);
+    }
+}
+
 void passSamplerState(PassState* pass, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     uint32_t i = 0;
     while (i < pass->samplerCount && !(pass->samplerIndex[i] == sampler && pass->samplerType[i] == type)) {

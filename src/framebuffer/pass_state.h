@@ -45,6 +45,13 @@ void passBegin(PassState* pass);
 // Each setter remembers the value in force at its first change of that state in the pass, then
 // sets the new one. A state the record has no room for is left as it is.
 void passRenderState(PassState* pass, D3DRENDERSTATETYPE type, DWORD value);
+// A state and the value a pass gives it, for a pass's tables of states.
+struct PassStateValue {
+    DWORD state;
+    DWORD value;
+};
+// passRenderState for each of count render states of the table, in its order.
+void passRenderStates(PassState* pass, const PassStateValue* list, uint32_t count);
 void passSamplerState(PassState* pass, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
 void passStageState(PassState* pass, DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 void passTexture(PassState* pass, DWORD stage, IDirect3DBaseTexture9* texture);

@@ -190,19 +190,14 @@ static void accumulateSubBuffers() {
     passRenderState(&pass, D3DRS_COLORWRITEENABLE, 0xF);
     gDevice->Clear(0, NULL, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
 
-    static const struct {
-        D3DRENDERSTATETYPE state;
-        DWORD value;
-    } kStates[] = {
+    static const PassStateValue kStates[] = {
         {D3DRS_ALPHATESTENABLE, FALSE},     {D3DRS_CULLMODE, D3DCULL_NONE},    {D3DRS_ALPHABLENDENABLE, TRUE},
         {D3DRS_SRCBLEND, D3DBLEND_ONE},     {D3DRS_DESTBLEND, D3DBLEND_ONE},   {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
         {D3DRS_DESTBLENDALPHA, D3DBLEND_ONE}, {D3DRS_ZENABLE, D3DZB_FALSE},    {D3DRS_ZWRITEENABLE, FALSE},
         {D3DRS_ZFUNC, D3DCMP_ALWAYS},       {D3DRS_FOGENABLE, FALSE},          {D3DRS_STENCILENABLE, FALSE},
         {D3DRS_BLENDOP, D3DBLENDOP_ADD},    {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
     };
-    for (const auto& s : kStates) {
-        passRenderState(&pass, s.state, s.value);
-    }
+    passRenderStates(&pass, kStates, sizeof(kStates) / sizeof(kStates[0]));
     passSamplerState(&pass, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     passSamplerState(&pass, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     passSamplerState(&pass, 0, D3DSAMP_MINFILTER, D3DTEXF_POINT);

@@ -5,6 +5,7 @@
 #include "device/api.h"
 #include "device/batch.h"
 #include "device/config.h"
+#include "device/dds_image.h"
 #include "device/device.h"
 #include "device/present.h"
 #include "framebuffer/depth.h"
@@ -148,14 +149,15 @@ static void bindTextureBuffer(int32_t flat) {
 }
 
 // The texture a copy writes into: the record's own when it holds exactly a width x height
-// A8R8G8B8 level, else a new one (NULL when it cannot be made).
+// A8R8G8B8 level, else a new one made with the texture buffers' arguments, never a download's
+// (NULL when it cannot be made).
 static IDirect3DTexture9* copyTarget(const TexRecord* record, uint32_t width, uint32_t height) {
     D3DSURFACE_DESC d;
     if (record != NULL && record->texture != NULL && SUCCEEDED(record->texture->GetLevelDesc(0, &d)) &&
         d.Format == D3DFMT_A8R8G8B8 && d.Width == width && d.Height == height) {
         return record->texture;
     }
-    return gTexCreateTexture(width, height, GR_TEXFMT_ARGB_8888);
+    return ddsCreateZeroedTexture(width, height, GR_TEXFMT_ARGB_8888, DDS_USE_TEXTURE_BUFFER);
 }
 
 // Copies the rows both the read-back surface and the texture hold, at their own pitches.

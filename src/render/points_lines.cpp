@@ -47,9 +47,11 @@ static void setCorner(DeviceVertex* corner, const DeviceVertex& from, float x, f
     corner->u2 = corner->v2 = 0.0f;
 }
 
-void buildPointQuad(const DeviceVertex& v, DeviceVertex quad[6]) {
-    const float left = v.x + 0.5f - gScaleX / 2.0f, right = v.x + (gScaleX + 1.0f) * 0.5f;
-    const float top = v.y + 0.5f - gScaleY / 2.0f, bottom = v.y + (gScaleY + 1.0f) * 0.5f;
+void buildPointQuad(const DeviceVertex& v, float pixelWidth, float pixelHeight, DeviceVertex quad[6]) {
+    // The corners as a triangle's: the far ones one Glide pixel on, all half a pixel up and left.
+    const float x1 = v.x + pixelWidth, y1 = v.y + pixelHeight;
+    const float left = (x1 < v.x ? x1 : v.x) - 0.5f, right = (x1 < v.x ? v.x : x1) - 0.5f;
+    const float top = (y1 < v.y ? y1 : v.y) - 0.5f, bottom = (y1 < v.y ? v.y : y1) - 0.5f;
     setCorner(&quad[0], v, right, bottom);
     setCorner(&quad[1], v, right, top);
     setCorner(&quad[2], v, left, bottom);
@@ -58,15 +60,16 @@ void buildPointQuad(const DeviceVertex& v, DeviceVertex quad[6]) {
     setCorner(&quad[5], v, left, top);
 }
 
-void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, DeviceVertex quad[6]) {
+void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, float pixelWidth, float pixelHeight,
+                   DeviceVertex quad[6]) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const DeviceVertex& up = dy < 0.0f ? b : a;
     const DeviceVertex& down = dy < 0.0f ? a : b;
     float hx = 0.0f, hy = 0.0f;
     if (fabsf(dx) >= fabsf(dy)) {
-        hy = gScaleY / 2.0f;   // wide: widened across y
+        hy = pixelHeight / 2.0f;   // wide: widened across y
     } else {
-        hx = gScaleX / 2.0f;   // tall: widened across x
+        hx = pixelWidth / 2.0f;    // tall: widened across x
     }
     DeviceVertex upPlus, upMinus, downPlus, downMinus;
     setCorner(&upPlus, up, (up.x + hx) - 0.5f, (up.y + hy) - 0.5f);
@@ -79,6 +82,14 @@ void buildLineQuad(const DeviceVertex& a, const DeviceVertex& b, DeviceVertex qu
     quad[3] = upMinus;
     quad[4] = downPlus;
     quad[5] = downMinus;
+}
+
+// The size in target pixels of one Glide pixel where the primitive is drawn: 1 x 1 in a texture
+// buffer (drawn at the host's coordinates), else the output scale.
+static void glidePixelSize(float* width, float* height) {
+    const int scaled = gRenderToTexture != 1;
+    *width = scaled ? gScaleX : 1.0f;
+    *height = scaled ? gScaleY : 1.0f;
 }
 
 void cullingOffForOwnDrawing() {
@@ -147,8 +158,10 @@ extern "C" void GLIDE_API grDrawPoint(const void* pt) {
         apiLeave();   // a vertex that cannot be read, or a position that is not finite
         return;
     }
+    float width, height;
+    glidePixelSize(&width, &height);
     DeviceVertex quad[6];
-    buildPointQuad(v, quad);
+    buildPointQuad(v, width, glideRowsRunUp() ? -height : height, quad);
     drawQuad(quad);
     markRenderBufferChanged(1, 1, 1);   // as a triangle: reads see it, the timer presents the front buffer
     if (gTwoPassFog == 1) {
@@ -175,8 +188,10 @@ extern "C" void GLIDE_API grDrawLine(const void* a, const void* b) {
         return;
     }
     // Every line is drawn as its quad, also the first after a line-strip array.
+    float width, height;
+    glidePixelSize(&width, &height);
     DeviceVertex quad[6];
-    buildLineQuad(v[0], v[1], quad);
+    buildLineQuad(v[0], v[1], width, height, quad);
     drawQuad(quad);
     markRenderBufferChanged(1, 1, 1);
     if (gTwoPassFog == 1) {

@@ -152,11 +152,8 @@ static void applySnapBands(float* x, float* y, int n, int primitive) {
         addAll(y, n, -1048576.0f);
     }
     if (allWithin(x, n, 782336.0f, 790528.0f) && allWithin(y, n, 782336.0f, 790528.0f)) {
-        float extra = primitive == CONVERT_POINT ? 0.5f : 0.0f;
-        for (int i = 0; i < n; ++i) {
-            x[i] = (x[i] - 786432.0f) - extra;
-            y[i] = (y[i] - 786432.0f) - extra;
-        }
+        addAll(x, n, -786432.0f);
+        addAll(y, n, -786432.0f);
     }
 }
 
@@ -543,6 +540,10 @@ void hostVertexReadSpan(int primitive, int32_t twoPassFog, uint32_t* begin, uint
     *end = last;
 }
 
+int glideRowsRunUp() {
+    return gState.origin == GR_ORIGIN_LOWER_LEFT || gState.viewport[3] < 0 ? 1 : 0;
+}
+
 int convertVertices(const void* const* host, int count, DeviceVertex* out, const ConvertOptions* options) {
     if (host == NULL || out == NULL || options == NULL) {
         return 0;
@@ -595,9 +596,9 @@ int convertVertices(const void* const* host, int count, DeviceVertex* out, const
     const float scaleX = gScaleX, scaleY = gScaleY, offsetX = (float)gOffsetX, offsetY = (float)gOffsetY;
     const bool hostShift = gHostMode == 1 && scaleY != 1.0f;
     const float shift = (float)(int32_t)(gOutputHeight - gGlideHeight);
-    const bool flip = gState.origin == GR_ORIGIN_LOWER_LEFT || gState.viewport[3] < 0;
-    const float flipBase = primitive == CONVERT_POINT ? (float)gOutputHeight / scaleY : (float)gGlideHeight;
-    const bool scale = primitive != CONVERT_TRIANGLE || gRenderToTexture != 1;
+    const bool flip = glideRowsRunUp() != 0;
+    const float flipBase = (float)gGlideHeight;   // every primitive: the output may be letter-boxed
+    const bool scale = gRenderToTexture != 1;   // a texture buffer is drawn at the host's coordinates
     for (int i = 0; i < count; ++i) {
         if (hostShift) {
             y[i] -= shift;

@@ -28,6 +28,10 @@ struct ConvertOptions {
 // without the final half-pixel offset, which their quads apply themselves.
 int convertVertices(const void* const* host, int count, DeviceVertex* out, const ConvertOptions* options);
 
+// 1 when the host's rows run up the screen (the lower-left origin, or a viewport of negative
+// height): the conversion then flips y by the Glide height, for every kind of primitive.
+int glideRowsRunUp();
+
 // Bytes from a host vertex's start to the end of the furthest field the layout places (ST2
 // and Q2 are only recorded): the most the conversion can read under this layout.
 size_t hostVertexReadBytes();

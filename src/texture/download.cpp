@@ -50,19 +50,7 @@ IDirect3DTexture9* texCreateRecordTexture(uint32_t width, uint32_t height, int32
         width = (width + 3) & ~3u;
         height = (height + 3) & ~3u;
     }
-    uint32_t size = 0;
-    uint8_t* image = ddsImageCreate(width, height, format, &size);
-    if (image == NULL) {
-        return NULL;
-    }
-    IDirect3DTexture9* texture = NULL;
-    const HRESULT hr = ddsCreateTexture(image, size, DDS_USE_TEXTURE, &texture);
-    ddsImageFree(image);
-    if (FAILED(hr) && texture != NULL) {
-        texture->Release();
-        texture = NULL;
-    }
-    return texture;
+    return ddsCreateZeroedTexture(width, height, format, DDS_USE_TEXTURE);
 }
 
 IDirect3DTexture9* (*gTexCreateTexture)(uint32_t width, uint32_t height, int32_t format) = texCreateRecordTexture;

@@ -174,6 +174,100 @@ TEST_F(ClearExtDevice, MasksLeaveColourOrDepthAlone) {
     EXPECT_EQ(p.at(kWidth - 10, 10), 0x202020u);
 }
 
+// The pixel a white clear (alpha 0xFF) leaves over a start under a colour mask: each enabled
+// channel 0xFF, the others as they were.
+uint32_t maskedWhiteOver(uint32_t start, uint32_t mask) {
+    const uint32_t channel[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};   // red, green, blue, alpha
+    uint32_t out = start;
+    for (int i = 0; i < 4; ++i) {
+        if ((mask >> i & 1u) != 0) {
+            out |= channel[i];
+        }
+    }
+    return out;
+}
+
+uint16_t to565(uint32_t argb) {
+    return (uint16_t)((argb >> 19 & 0x1F) << 11 | (argb >> 10 & 0x3F) << 5 | (argb >> 3 & 0x1F));
+}
+
+void colorMaskBits(uint32_t mask) {
+    grColorMaskExt(mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
+}
+
+// Both clears change only the channels the extension colour mask enables, frame after frame,
+// and still clear depth under it; drawing afterwards keeps to the mask as well.
+TEST_F(ClearExtDevice, BothClearsKeepToTheColourMask) {
+    const struct {
+        const char* name;
+        void (*clearWhite)(uint32_t depth);
+    } clears[] = {
+        {"grBufferClear", [](uint32_t depth) { grBufferClear(0xFFFFFF, 0xFF, depth); }},
+        {"grBufferClearExt", [](uint32_t depth) { grBufferClearExt(0xFFFFFF, 0xFF, depth, 0); }},
+    };
+    const uint32_t masks[] = {0xD, 0x5, 0x1, 0x2, 0x8, 0x7, 0x0, 0xF};
+    const uint32_t start = 0x40000000u;   // black, alpha 0x40
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const auto& c : clears) {
+            for (uint32_t mask : masks) {
+                SCOPED_TRACE(testing::Message() << c.name << " mask " << std::hex << mask << " frame " << frame);
+                colorMaskBits(0xF);
+                grBufferClear(0x000000, 0x40, 0xFFFF);
+                colorMaskBits(mask);
+                c.clearWhite(0x8000);
+                const uint32_t want = maskedWhiteOver(start, mask);
+                EXPECT_EQ(readRenderTarget().raw(5, 5), want);
+                uint16_t pixel = 0;
+                ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 5, 5, 1, 1, 2, &pixel), FXTRUE);
+                EXPECT_EQ(pixel, to565(want));
+                // Drawn black under the same mask: the enabled colour channels go to 0.
+                drawRect(0, 200, 20, 220, 0, 0x000000);
+                flushTriangleBatch();
+                EXPECT_EQ(readRenderTarget().raw(5, 210), want & ~(maskedWhiteOver(0, mask & 7u)));
+                // The depth part: 0x8000 on the right stops a rectangle just behind it.
+                colorMaskBits(0xF);
+                drawAroundDepth(0x7F00, 0x8100);
+                Picture p = readRenderTarget();
+                EXPECT_EQ(p.at(10, 10), 0xFF0000u);
+                EXPECT_EQ(p.at(kWidth - 10, 10), want & 0xFFFFFFu);
+            }
+        }
+        grBufferSwap(0);
+    }
+}
+
+// A clear drawn under a partial mask covers what a clear under the full mask covers: the whole
+// target, or as much of it as the clip window leaves.
+TEST_F(ClearExtDevice, AMaskedClearCoversWhatAFullOneCovers) {
+    const uint32_t points[][2] = {{5, 5}, {99, 99}, {100, 100}, {kWidth - 1, kHeight - 1}, {kWidth - 1, 0}};
+    for (bool clipped : {false, true}) {
+        uint32_t full[5];
+        for (uint32_t mask : {0xFu, 0xDu}) {
+            SCOPED_TRACE(testing::Message() << (clipped ? "clipped" : "whole") << " mask " << std::hex << mask);
+            grClipWindow(0, 0, kWidth, kHeight);
+            colorMaskBits(0xF);
+            grBufferClear(0x000000, 0x40, 0xFFFF);
+            if (clipped) {
+                grClipWindow(0, 0, 100, 100);
+            }
+            colorMaskBits(mask);
+            grBufferClear(0xFFFFFF, 0xFF, 0x8000);
+            Picture p = readRenderTarget();
+            for (int i = 0; i < 5; ++i) {
+                const uint32_t got = p.raw(points[i][0], points[i][1]);
+                if (mask == 0xF) {
+                    full[i] = got;
+                    EXPECT_EQ(got, i < 2 || !clipped ? 0xFFFFFFFFu : 0x40000000u) << i;
+                } else {
+                    EXPECT_EQ(got, full[i] == 0x40000000u ? full[i] : maskedWhiteOver(0x40000000u, mask)) << i;
+                }
+            }
+        }
+    }
+    grClipWindow(0, 0, kWidth, kHeight);
+    colorMaskBits(0xF);
+}
+
 // A depth past 0xFFFF is taken as the far plane by both clears, and the colour is cleared with it.
 TEST_F(ClearExtDevice, DepthsAboveTheRangeClearColourAndFarDepth) {
     const uint32_t depths[] = {0x10000, 0x123456, 0xFFFFFFFF};

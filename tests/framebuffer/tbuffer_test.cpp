@@ -347,17 +347,19 @@ TEST_F(TBuffer, ABackBufferReadLeavesTheFrameAsItWas) {
 
 namespace {
 
+// Both clears to white, by name.
+const struct {
+    const char* name;
+    void (*clearWhite)();
+} kWhiteClears[] = {
+    {"grBufferClear", [] { grBufferClear(0xFFFFFF, 0, 0); }},
+    {"grBufferClearExt", [] { grBufferClearExt(0xFFFFFF, 0, 0, 0); }},
+};
+
 // Both clears reach exactly the sub-buffers the mask selects, also when it leaves sub-buffer 0
 // out (the one bound as target 0 the rest of the time), and none under the mask 0.
 TEST_F(TBuffer, BothClearsReachOnlyTheSelectedSubBuffers) {
-    const struct {
-        const char* name;
-        void (*clearWhite)();
-    } clears[] = {
-        {"grBufferClear", [] { grBufferClear(0xFFFFFF, 0, 0); }},
-        {"grBufferClearExt", [] { grBufferClearExt(0xFFFFFF, 0, 0, 0); }},
-    };
-    for (const auto& c : clears) {
+    for (const auto& c : kWhiteClears) {
         for (uint32_t mask : {0x2u, 0xAu, 0x0u, 0x5u}) {
             grTBufferWriteMaskExt(0xF);
             grBufferClear(0x112233, 0, 0);
@@ -371,6 +373,42 @@ TEST_F(TBuffer, BothClearsReachOnlyTheSelectedSubBuffers) {
                 EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << c.name << " " << i;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Under the extension colour mask both clears change only its channels, in every sub-buffer the
+// selection takes, frame after frame; the sub-buffers stay bound with their write enables.
+TEST_F(TBuffer, BothClearsKeepToTheColourMaskInTheSelectedSubBuffers) {
+    const uint32_t selections[] = {0xF, 0x5, 0xA};
+    const struct {
+        uint32_t mask, rgb;   // the colour a white clear leaves over black
+    } masks[] = {{0xD, 0xFF00FF}, {0x2, 0x00FF00}, {0x6, 0x00FFFF}, {0xF, 0xFFFFFF}};
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const auto& c : kWhiteClears) {
+            for (uint32_t selection : selections) {
+                for (const auto& m : masks) {
+                    SCOPED_TRACE(testing::Message() << c.name << " selection " << std::hex << selection << " mask "
+                                                    << m.mask << " frame " << frame);
+                    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+                    grTBufferWriteMaskExt(0xF);
+                    grBufferClear(0x000000, 0, 0);
+                    grTBufferWriteMaskExt(selection);
+                    grColorMaskExt(m.mask & 1, m.mask >> 1 & 1, m.mask >> 2 & 1, m.mask >> 3 & 1);
+                    c.clearWhite();
+                    for (int i = 0; i < 4; ++i) {
+                        EXPECT_EQ(subBufferAt(i, 40, 40), (selection >> i & 1u) != 0 ? m.rgb : 0u) << "sub-buffer " << i;
+                        EXPECT_EQ(boundTarget((DWORD)i), gTBufferTargets[i]) << i;
+                        EXPECT_EQ(writeEnable(i), (selection >> i & 1u) != 0 ? m.mask : 0u) << i;
+                    }
+                }
+            }
+        }
+        grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+        grBufferSwap(0);
     }
 }
 

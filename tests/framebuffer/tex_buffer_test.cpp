@@ -4,6 +4,7 @@
 #include "../texture/texture_device.h"
 #include "device/batch.h"
 #include "device/config.h"
+#include "device/probes.h"
 #include "framebuffer/depth.h"
 #include "framebuffer/ext_buffers.h"
 #include "framebuffer/fb_state.h"
@@ -238,6 +239,50 @@ TEST_F(TexBuffer, CopyNeverWritesPastTheRecordsTexture) {
     grRenderBuffer(GR_BUFFER_BACKBUFFER);
     EXPECT_EQ(recordAt(0, 0x50000)->lod, 7);
     EXPECT_EQ(texel(0, 0x50000, 1, 1), 0xFF00FF00u);
+}
+
+// Where a download's textures get a generated mip chain (forced anisotropy, a host mode), a
+// copy's texture still takes the texture buffers' arguments: one level, no usage, managed.
+TEST_F(TexBuffer, CopiesTakeTheTextureBufferArgumentsWhereDownloadsGenerateMipMaps) {
+    const struct {
+        const char* name;
+        int32_t forcesAniso, hostMode;
+    } cases[] = {{"forced anisotropy", 1, 0}, {"OpenGL driver", 0, 1}, {"pass-through", 0, 2}};
+    struct Restore {
+        int32_t forcesAniso = gDriverForcesAniso, hostMode = gHostMode;
+        ~Restore() {
+            gDriverForcesAniso = forcesAniso;
+            gHostMode = hostMode;
+        }
+    } restore;
+    uint32_t address = 0x60000;
+    for (const auto& c : cases) {
+        gDriverForcesAniso = c.forcesAniso;
+        gHostMode = c.hostMode;
+        // The download's set in this condition: what the copy must not take.
+        std::vector<uint32_t> texels(64 * 64, 0xFF0000FFu);
+        grTexDownloadMipMapLevel(0, address + 0x40000, 6, 6, 0, GR_TEXFMT_ARGB_8888, GR_MIPMAPLEVELMASK_BOTH,
+                                 texels.data());
+        ASSERT_NE(recordAt(0, (int32_t)address + 0x40000), nullptr) << c.name;
+        EXPECT_EQ(levelDesc(recordAt(0, (int32_t)address + 0x40000)->texture).Usage, (DWORD)D3DUSAGE_AUTOGENMIPMAP)
+            << c.name;
+
+        grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+        target(0, address);
+        rect(0, 0, 64, 64, 0x00FF00);
+        grRenderBuffer(GR_BUFFER_BACKBUFFER);
+        TexRecord* r = recordAt(0, (int32_t)address);
+        ASSERT_NE(r, nullptr) << c.name;
+        ASSERT_NE(r->texture, nullptr) << c.name;
+        const D3DSURFACE_DESC d = levelDesc(r->texture);
+        EXPECT_EQ(r->texture->GetLevelCount(), 1u) << c.name;
+        EXPECT_EQ(d.Usage, 0u) << c.name;
+        EXPECT_EQ(d.Pool, D3DPOOL_MANAGED) << c.name;
+        EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8) << c.name;
+        EXPECT_EQ(d.Width, 64u) << c.name;
+        EXPECT_EQ(texel(0, address, 63, 63), 0xFF00FF00u) << c.name;
+        address += 0x100000;
+    }
 }
 
 TEST_F(TexBuffer, UmaSharesOneSlotAndOneRecordBetweenTmus) {

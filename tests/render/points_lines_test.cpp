@@ -245,9 +245,10 @@ TEST_F(PointsLines, TwoPassFogDrawsThePointTwice) {
     EXPECT_EQ(p.at(11, 20), 0x808080u);
 }
 
-// Where the conversion of a point or a line differs from a triangle's: the point's own origin
-// flip, the snap bands, the W-buffer depth without the running maximum, the line's equal-q
-// rule, a negative or zero rhw used as it is, and no final half pixel (the quad adds its own).
+// Where the conversion of a point or a line differs from a triangle's: band 2 without rounding,
+// the W-buffer depth without the running maximum, the line's equal-q rule, a negative or zero
+// rhw used as it is, and no final half pixel (the quad adds its own). The origin flip (by the
+// Glide height) and band 4 are a triangle's.
 TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
     struct Case {
         const char* name;
@@ -257,14 +258,14 @@ TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
         int textured;   // 1: the combine reads a texture, so rhw comes from q
         float outX[2], outY[2], outZ[2], outRhw[2];
     } cases[] = {
-        {"point, lower-left origin: flipped by the output height", CONVERT_POINT, {10, 0}, {20, 0}, {1, 1},
-         GR_ORIGIN_LOWER_LEFT, 0, 0, {10, 0}, {580, 0}, {0, 0}, {1, 1}},
+        {"point, lower-left origin: flipped by the Glide height, as a line", CONVERT_POINT, {10, 0}, {20, 0}, {1, 1},
+         GR_ORIGIN_LOWER_LEFT, 0, 0, {10, 0}, {460, 0}, {0, 0}, {1, 1}},
         {"line, lower-left origin: flipped by the Glide height", CONVERT_LINE, {10, 30}, {20, 20}, {1, 1},
          GR_ORIGIN_LOWER_LEFT, 0, 0, {10, 30}, {460, 460}, {0, 0}, {1, 1}},
         {"point in band 2: not rounded", CONVERT_POINT, {524288.0f + 3.25f, 0}, {524288.0f + 4.75f, 0}, {1, 1},
          GR_ORIGIN_UPPER_LEFT, 0, 0, {3.25f, 0}, {4.75f, 0}, {0, 0}, {1, 1}},
-        {"point in band 4: half a pixel more", CONVERT_POINT, {786432.0f + 3, 0}, {786432.0f + 4, 0}, {1, 1},
-         GR_ORIGIN_UPPER_LEFT, 0, 0, {2.5f, 0}, {3.5f, 0}, {0, 0}, {1, 1}},
+        {"point in band 4: as a triangle", CONVERT_POINT, {786432.0f + 3, 0}, {786432.0f + 4, 0}, {1, 1},
+         GR_ORIGIN_UPPER_LEFT, 0, 0, {3, 0}, {4, 0}, {0, 0}, {1, 1}},
         {"line in band 4", CONVERT_LINE, {786432.0f + 3, 786432.0f + 9}, {786432.0f + 4, 786432.0f + 4}, {1, 1},
          GR_ORIGIN_UPPER_LEFT, 0, 0, {3, 9}, {4, 4}, {0, 0}, {1, 1}},
         {"W-buffered point at q 65536", CONVERT_POINT, {10, 0}, {20, 0}, {65536.0f, 1}, GR_ORIGIN_UPPER_LEFT,
@@ -320,8 +321,8 @@ TEST_F(PointsLines, ConversionFollowsThePointAndLineRules) {
     useIteratedColour();
 }
 
-// The quads' corners at a scale of 2 across and 3 down: a point covers its scaled Glide pixel,
-// a line is widened by half the scale of its minor axis; each corner keeps its own vertex's
+// The quads' corners at a scale of 2 across and 3 down: a point covers its scaled Glide pixel
+// (from its coordinate down, or up where the host's rows run up), a line is widened by half the scale of its minor axis; each corner keeps its own vertex's
 // attributes and no stipple coordinates.
 TEST(PointsLinesQuads, CornersFollowTheScaleOfEachAxis) {
     const float scaleX = gScaleX, scaleY = gScaleY;
@@ -346,8 +347,10 @@ TEST(PointsLinesQuads, CornersFollowTheScaleOfEachAxis) {
         float ax, ay, bx, by;
         Corner expected[6];
     } cases[] = {
-        {"point", 1, 20, 30, 0, 0,
-         {{21.5f, 32, 1}, {21.5f, 29, 1}, {19.5f, 32, 1}, {19.5f, 32, 1}, {21.5f, 29, 1}, {19.5f, 29, 1}}},
+        {"point", 1, 20, 30, 3, 0,
+         {{21.5f, 32.5f, 1}, {21.5f, 29.5f, 1}, {19.5f, 32.5f, 1}, {19.5f, 32.5f, 1}, {21.5f, 29.5f, 1}, {19.5f, 29.5f, 1}}},
+        {"point, rows running up", 1, 20, 30, -3, 0,
+         {{21.5f, 29.5f, 1}, {21.5f, 26.5f, 1}, {19.5f, 29.5f, 1}, {19.5f, 29.5f, 1}, {21.5f, 26.5f, 1}, {19.5f, 26.5f, 1}}},
         {"horizontal line", 2, 20, 30, 60, 30,
          {{19.5f, 31, 1}, {19.5f, 28, 1}, {59.5f, 31, 2}, {19.5f, 28, 1}, {59.5f, 31, 2}, {59.5f, 28, 2}}},
         {"vertical line drawn upwards", 2, 20, 60, 20, 30,
@@ -358,9 +361,9 @@ TEST(PointsLinesQuads, CornersFollowTheScaleOfEachAxis) {
     for (const Case& c : cases) {
         DeviceVertex quad[6];
         if (c.vertices == 1) {
-            buildPointQuad(vertex(c.ax, c.ay, 1), quad);
+            buildPointQuad(vertex(c.ax, c.ay, 1), gScaleX, c.bx, quad);   // bx: the pixel's height
         } else {
-            buildLineQuad(vertex(c.ax, c.ay, 1), vertex(c.bx, c.by, 2), quad);
+            buildLineQuad(vertex(c.ax, c.ay, 1), vertex(c.bx, c.by, 2), gScaleX, gScaleY, quad);
         }
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(quad[i].x, c.expected[i].x) << c.name << ", corner " << i;
