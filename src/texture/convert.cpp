@@ -397,7 +397,7 @@ TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint3
             break;
         case GR_TEXFMT_P_8:
         case GR_TEXFMT_P_8_6666_EXT: {
-            const uint32_t alphaMask = gTexTableType == 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            const uint32_t alphaMask = gTexPaletteType == GR_TEXTABLE_PALETTE_6666_EXT ? 0xFFFFFFFFu : 0x00FFFFFFu;
             for (uint32_t v = 0; v < 256; ++v) {
                 table8[v] = (gTexPalette[v] & alphaMask) | (~alphaMask & 0xFF000000u);
             }

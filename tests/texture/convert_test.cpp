@@ -236,12 +236,12 @@ TEST_F(ConversionTest, PaletteEntriesAndTheirAlpha) {
     gTexPalette[7] = 0x12345678;
     gTexPalette[0] = 0xFFAABBCC;
     struct Case {
-        uint32_t format, tableType;
+        uint32_t format, paletteType;
         std::vector<uint8_t> src;
         uint32_t want;
     } cases[] = {
         {GR_TEXFMT_P_8, 2, {7}, 0xFF345678},
-        {GR_TEXFMT_P_8, 3, {7}, 0x12345678},   // 6666 table: the entry's alpha byte is used
+        {GR_TEXFMT_P_8, 3, {7}, 0x12345678},   // a 6666 palette: the entry's alpha byte is used
         {GR_TEXFMT_P_8_6666_EXT, 3, {7}, 0x12345678},
         {GR_TEXFMT_AP_88, 2, {7, 128}, 0x80345678},
         {GR_TEXFMT_AP_88, 3, {7, 128}, 0x80345678},
@@ -249,10 +249,10 @@ TEST_F(ConversionTest, PaletteEntriesAndTheirAlpha) {
         {0x1B, 3, {7, 1}, 0x01345678},
     };
     for (const Case& c : cases) {
-        gTexTableType = c.tableType;
+        gTexPaletteType = c.paletteType;
         LockedLevel level(1, 1);
         convertWhole(c.format, 1, 1, c.src, level);
-        EXPECT_EQ(level.at(0, 0), c.want) << "format " << c.format << " table type " << c.tableType;
+        EXPECT_EQ(level.at(0, 0), c.want) << "format " << c.format << " palette type " << c.paletteType;
     }
 }
 

@@ -131,6 +131,7 @@ TEST_F(Download, MipMapTakesTheLargestLevelAndEvenOddSkipsOne) {
     ASSERT_NE(recordAt(0, 3000000), nullptr);
     EXPECT_EQ(recordAt(0, 3000000)->format, GR_TEXFMT_P_8);
     EXPECT_EQ(gTexTableType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);
+    EXPECT_EQ(gTexPaletteType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);
 }
 
 TEST_F(Download, EvictionStopsAtExactBoundaries) {
