@@ -127,34 +127,17 @@ static uint32_t selectedNccTable() {
     return gState.nccTable == 0 ? 0 : 1;
 }
 
-// The NCC words a conversion reads: the packed table.
-static int nccPackedEqual(const GuNccTable* a, const GuNccTable* b) {
-    return memcmp(a->packed_data, b->packed_data, sizeof(a->packed_data)) == 0;
-}
-
-// 1 when two palettes give the same texels: every byte when their alpha is read, else only the
-// colour bytes.
-static int paletteEqual(const uint32_t* a, const uint32_t* b, int alphaRead) {
-    const uint32_t mask = alphaRead ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    for (int i = 0; i < 256; ++i) {
-        if (((a[i] ^ b[i]) & mask) != 0) {
-            return 0;
-        }
-    }
-    return 1;
-}
-
 int texRecordTableCurrent(const TexRecord* r) {
     if (isNccFormat(r->format)) {
-        return selectedNccTable() == 0 ? nccPackedEqual(&r->ncc0, &gNccTable0) : nccPackedEqual(&r->ncc1, &gNccTable1);
+        return selectedNccTable() == 0 ? memcmp(&r->ncc0, &gNccTable0, sizeof(GuNccTable)) == 0
+                                       : memcmp(&r->ncc1, &gNccTable1, sizeof(GuNccTable)) == 0;
     }
-    const int read6666 = r->paletteType == GR_TEXTABLE_PALETTE_6666_EXT;
-    if (r->format == GR_TEXFMT_P_8) {
-        // The same words read as a 6666 palette give P_8 texels another alpha.
-        return read6666 == (gTexPaletteType == GR_TEXTABLE_PALETTE_6666_EXT) && paletteEqual(r->palette, gTexPalette, read6666);
+    if (r->format == GR_TEXFMT_P_8 && (r->paletteType == GR_TEXTABLE_PALETTE_6666_EXT) !=
+                                          (gTexPaletteType == GR_TEXTABLE_PALETTE_6666_EXT)) {
+        return 0;   // the same words give P_8 texels another alpha
     }
-    if (r->format == GR_TEXFMT_AP_88) {
-        return paletteEqual(r->palette, gTexPalette, 0);   // its alpha comes from the texels
+    if (r->format == GR_TEXFMT_P_8 || r->format == GR_TEXFMT_AP_88) {
+        return memcmp(r->palette, gTexPalette, sizeof(gTexPalette)) == 0;
     }
     return 1;
 }

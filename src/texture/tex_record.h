@@ -63,10 +63,9 @@ void texRecordConvertAgain(const TexRecord* record);
 // was set, whatever the space setting is now. A ring copy is only ever held there.
 int64_t texRecordFlatIndex(const TexRecord* record);
 
-// 1 when the record's snapshot of the table its format reads is the current one as far as its
-// conversion reads it: the palette's colour bytes for P_8 and AP_88 (for P_8 read as a 6666
-// palette its alpha bytes too, and whether it is read so), the packed words of the NCC table the
-// current selection names for YIQ and AYIQ; 1 for every other format.
+// 1 when the record's snapshot of the table its format reads is the current one: the palette
+// words for P_8 and AP_88 (for P_8 also whether they are read as a 6666 palette), the NCC table
+// the current selection names for YIQ and AYIQ; 1 for every other format.
 int texRecordTableCurrent(const TexRecord* record);
 
 // 1 when the record was keyed under the current chroma key, chroma range and texture chroma

@@ -211,16 +211,11 @@ TEST_F(TexturePixels, NccTablesZeroAndOne) {
 // downloads a table, draws the texture and checks the bound texels, the pixels and whether the
 // draw converted it (every conversion of such a texture adds a ring copy); the texture bound
 // again and drawn once more converts nothing. A texture converts only when something it was
-// converted from changed: the palette's colour bytes, its alpha bytes too for P_8 read as a 6666
-// palette, whether P_8 reads it so, or the packed words of the NCC table selected.
+// converted from changed: the palette words, for P_8 also whether they are read as a 6666
+// palette, or the words of the NCC table selected.
 TEST_F(TexturePixels, TableDownloadsReconvertOnlyTheTexturesTheyChange) {
     uint32_t paletteW[256] = {0x40FF0000u}, paletteX[256] = {0xC00000FFu}, paletteY[256] = {0x1000FF00u};
-    uint32_t paletteYAlpha[256] = {0x2000FF00u};   // Y with other alpha bytes
-    paletteYAlpha[9] = 0x01000000u;
     const GuNccTable ncc200 = flatNcc(200), ncc120 = flatNcc(120), ncc90 = flatNcc(90), ncc50 = flatNcc(50), ncc30 = flatNcc(30);
-    GuNccTable ncc120Unpacked = ncc120;   // the same packed words, which are all the conversion reads
-    ncc120Unpacked.yRGB[0] = 99;
-    ncc120Unpacked.iRGB[1][2] = -5;
     const struct {
         const char* name;
         int32_t format;
@@ -254,11 +249,7 @@ TEST_F(TexturePixels, TableDownloadsReconvertOnlyTheTexturesTheyChange) {
          {1, 1, 1, 1, 0}},
         {"palette, other words", GR_TEXTABLE_PALETTE, paletteY, {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0x8000FF00u, SAME},
          {1, 1, 1, 1, 0}},
-        {"palette, other alpha bytes", GR_TEXTABLE_PALETTE, paletteYAlpha, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
-        {"6666 palette, other alpha bytes", GR_TEXTABLE_PALETTE_6666_EXT, paletteYAlpha,
-         {0x2000FF00u, 0x2000FF00u, 0x2000FF00u, SAME, SAME}, {1, 1, 1, 0, 0}},
         {"NCC0, same words again", GR_TEXTABLE_NCC0, &ncc120, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
-        {"NCC0, other unpacked words", GR_TEXTABLE_NCC0, &ncc120Unpacked, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
     };
     for (int t = 0; t < 5; ++t) {
         const auto& tex = textures[t];
