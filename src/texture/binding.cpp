@@ -157,6 +157,9 @@ static void downloadTable(GrTexTable_t type, const void* data, int start, int en
         memcpy(type == GR_TEXTABLE_NCC0 ? &gNccTable0 : &gNccTable1, data, sizeof(GuNccTable));
     }
     gTexTableType = type;
+    if (type == GR_TEXTABLE_PALETTE || type == GR_TEXTABLE_PALETTE_6666_EXT) {
+        gTexPaletteType = type;
+    }
     gTexStateDirty[0] = 1;
     gTexStateDirty[1] = 1;
 }

@@ -36,6 +36,29 @@ int texVectorLevel() {
     return level < gTexVectorLimit ? level : gTexVectorLimit;
 }
 
+WideRun wideRun(uint32_t format) {
+    const int level = texVectorLevel();
+    if (level < 1) {
+        return NULL;
+    }
+    if (level >= 3) {
+        switch (format) {
+        case GR_TEXFMT_RGB_565: return wideRgb565Avx2;
+        case GR_TEXFMT_ARGB_1555: return wideArgb1555Avx2;
+        case GR_TEXFMT_ARGB_4444: return wideArgb4444Avx2;
+        case GR_TEXFMT_ALPHA_INTENSITY_88: return wideAi88Avx2;
+        default: return NULL;
+        }
+    }
+    switch (format) {
+    case GR_TEXFMT_RGB_565: return wideRgb565;
+    case GR_TEXFMT_ARGB_1555: return wideArgb1555;
+    case GR_TEXFMT_ARGB_4444: return wideArgb4444;
+    case GR_TEXFMT_ALPHA_INTENSITY_88: return wideAi88;
+    default: return NULL;
+    }
+}
+
 namespace {
 
 constexpr uint32_t expand3(uint32_t v) { return v * 36 + (v >> 1); }
@@ -145,31 +168,6 @@ void readBounded(const uint8_t* src, size_t srcAvail, uint64_t offset, uint8_t* 
         memcpy(out, src + offset, have);
     }
     memset(out + have, 0, count - have);
-}
-
-// The vector forms of the fixed 16-bit formats: AVX2 where the processor and system have it, else
-// SSE2 where the processor has that (else NULL).
-WideRun wideRun(uint32_t format) {
-    const int level = texVectorLevel();
-    if (level < 1) {
-        return NULL;
-    }
-    if (level >= 3) {
-        switch (format) {
-        case GR_TEXFMT_RGB_565: return wideRgb565Avx2;
-        case GR_TEXFMT_ARGB_1555: return wideArgb1555Avx2;
-        case GR_TEXFMT_ARGB_4444: return wideArgb4444Avx2;
-        case GR_TEXFMT_ALPHA_INTENSITY_88: return wideAi88Avx2;
-        default: return NULL;
-        }
-    }
-    switch (format) {
-    case GR_TEXFMT_RGB_565: return wideRgb565;
-    case GR_TEXFMT_ARGB_1555: return wideArgb1555;
-    case GR_TEXFMT_ARGB_4444: return wideArgb4444;
-    case GR_TEXFMT_ALPHA_INTENSITY_88: return wideAi88;
-    default: return NULL;
-    }
 }
 
 struct Walk {
@@ -399,7 +397,7 @@ TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint3
             break;
         case GR_TEXFMT_P_8:
         case GR_TEXFMT_P_8_6666_EXT: {
-            const uint32_t alphaMask = gTexTableType == 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            const uint32_t alphaMask = gTexPaletteType == GR_TEXTABLE_PALETTE_6666_EXT ? 0xFFFFFFFFu : 0x00FFFFFFu;
             for (uint32_t v = 0; v < 256; ++v) {
                 table8[v] = (gTexPalette[v] & alphaMask) | (~alphaMask & 0xFF000000u);
             }

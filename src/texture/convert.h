@@ -21,7 +21,7 @@ struct TexConvertResult {
 //            texels (block rows x 4 for DXTn) the locked level holds: nothing is written past it.
 // Keying reads gState (chroma key mode and bytes, alpha combine, constant alpha), the chroma
 // range and texture-chroma globals of the TMU, gTexAlphaFix and gTexRedownload; the tables are
-// gTexPalette, gTexTableType and the NCC table gState.nccTable selects.
+// gTexPalette, gTexPaletteType and the NCC table gState.nccTable selects.
 TexConvertResult convertTexLevel(uint32_t format, int tmu, uint32_t width, uint32_t height,
                                  const uint8_t* src, size_t srcAvail, uint32_t firstRow,
                                  uint32_t lastRow, uint8_t* dst, int32_t pitch, uint32_t dstRows);

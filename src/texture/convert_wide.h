@@ -17,6 +17,10 @@ void wideArgb1555Avx2(const uint8_t* src, uint32_t* dst, uint32_t n);
 void wideArgb4444Avx2(const uint8_t* src, uint32_t* dst, uint32_t n);
 void wideAi88Avx2(const uint8_t* src, uint32_t* dst, uint32_t n);
 
+// The vector form the conversion takes for a fixed 16-bit format at the level texVectorLevel
+// gives now: AVX2 at level 3, SSE2 at levels 1 and 2, NULL at level 0 and for other formats.
+WideRun wideRun(uint32_t format);
+
 // What the processor offers the conversion, asked once: 0 plain code only, 1 SSE2, 2 SSE2 and
 // SSSE3, 3 those and AVX2 with the YMM state enabled. Never above gTexVectorLimit.
 int texVectorLevel();

@@ -120,8 +120,8 @@ int texRecordTableCurrent(const TexRecord* r) {
         return selectedNccTable() == 0 ? memcmp(&r->ncc0, &gNccTable0, sizeof(GuNccTable)) == 0
                                        : memcmp(&r->ncc1, &gNccTable1, sizeof(GuNccTable)) == 0;
     }
-    if (r->format == GR_TEXFMT_P_8 && (r->texTableType == GR_TEXTABLE_PALETTE_6666_EXT) !=
-                                          (gTexTableType == GR_TEXTABLE_PALETTE_6666_EXT)) {
+    if (r->format == GR_TEXFMT_P_8 && (r->paletteType == GR_TEXTABLE_PALETTE_6666_EXT) !=
+                                          (gTexPaletteType == GR_TEXTABLE_PALETTE_6666_EXT)) {
         return 0;   // the same words give P_8 texels another alpha
     }
     if (r->format == GR_TEXFMT_P_8 || r->format == GR_TEXFMT_AP_88) {
@@ -247,7 +247,7 @@ static void recordConversionState(TexRecord* r, int tmu) {
     r->ncc0 = gNccTable0;
     r->ncc1 = gNccTable1;
     memcpy(r->palette, gTexPalette, sizeof(r->palette));
-    r->texTableType = gTexTableType;
+    r->paletteType = gTexPaletteType;
     r->nccTable = selectedNccTable();
 }
 
@@ -358,6 +358,7 @@ static void downloadAt(int64_t flat, int tmu, int32_t address, int32_t thisLod, 
     }
     if (format == GR_TEXFMT_P_8_6666_EXT) {
         gTexTableType = GR_TEXTABLE_PALETTE_6666_EXT;
+        gTexPaletteType = GR_TEXTABLE_PALETTE_6666_EXT;
     }
     format = storedFormat;
 

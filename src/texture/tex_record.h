@@ -20,7 +20,7 @@ struct TexRecord {
     uint8_t evenOdd;
     GuNccTable ncc0, ncc1;
     uint32_t palette[256];
-    uint32_t texTableType;        // the table type the palette was read as
+    uint32_t paletteType;         // how the palette was read (gTexPaletteType)
     uint32_t nccTable;            // the NCC table selected (0, or 1 for any other value)
     uint32_t chromakeyValue, chromakeyMode;
     uint32_t chromaRangeMode, chromaRangeMin, chromaRangeMax;

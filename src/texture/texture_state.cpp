@@ -3,6 +3,7 @@
 
 uint32_t gTexPalette[256];
 uint32_t gTexTableType;
+uint32_t gTexPaletteType;
 GuNccTable gNccTable0;
 GuNccTable gNccTable1;
 int32_t gTexRedownload;

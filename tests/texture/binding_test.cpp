@@ -174,6 +174,7 @@ TEST_F(Binding, TableDownloadRangesAndHostReads) {
         }
         EXPECT_EQ(gTexStateDirty[0] + gTexStateDirty[1], 2);
         EXPECT_EQ(gTexTableType, (uint32_t)GR_TEXTABLE_PALETTE);
+        EXPECT_EQ(gTexPaletteType, (uint32_t)GR_TEXTABLE_PALETTE);
     }
     // Only the entries named are read: entries 250 to 255 sit at the start of a readable page
     // whose predecessor cannot be read.
@@ -213,6 +214,7 @@ TEST_F(Binding, TableDownloadRangesAndHostReads) {
     EXPECT_EQ(memcmp(&gNccTable1, &ncc, sizeof(ncc)), 0);
     EXPECT_NE(memcmp(&gNccTable0, &ncc, sizeof(ncc)), 0);
     EXPECT_EQ(gTexTableType, 5u);
+    EXPECT_EQ(gTexPaletteType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);   // NCC tables leave the palette's reading
     grTexNCCTable(1);
     EXPECT_EQ(gState.nccTable, 1u);
     grTexNCCTable(0);

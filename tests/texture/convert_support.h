@@ -24,6 +24,7 @@ inline void resetConversionGlobals() {
     gTexAlphaFix = 0;
     gTexRedownload = 0;
     gTexTableType = 0;
+    gTexPaletteType = 0;
     gTexVectorLimit = 3;
     memset(gTexPalette, 0, sizeof gTexPalette);
     memset(&gNccTable0, 0, sizeof gNccTable0);

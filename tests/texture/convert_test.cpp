@@ -2,6 +2,9 @@
 // over every texel value; NCC and palette tables; and the bounds of reads and writes.
 #include "convert_support.h"
 #include "glide3x.h"
+#include "texture/fxt1.h"
+#include <cpuid.h>
+#include <stdio.h>
 
 namespace {
 
@@ -77,6 +80,64 @@ TEST_F(ConversionTest, EveryTexelValueMatchesBitReplication) {
             }
         }
         EXPECT_TRUE(level.outsideUntouched(width, height)) << "format " << l.format;
+    }
+}
+
+namespace {
+
+// The vector level this processor and system offer, found from cpuid and xgetbv by bit number:
+// SSE2 (leaf 1 EDX bit 26), SSSE3 (leaf 1 ECX bit 9), AVX2 (leaf 7 EBX bit 5) with OSXSAVE and
+// AVX (leaf 1 ECX bits 27, 28) and the XMM and YMM state enabled (XCR0 bits 1 and 2).
+int offeredVectorLevel() {
+    unsigned maxLeaf = 0, b = 0, c = 0, d = 0;
+    __cpuid(0, maxLeaf, b, c, d);
+    unsigned a1 = 0, b1 = 0, c1 = 0, d1 = 0;
+    __cpuid(1, a1, b1, c1, d1);
+    if (!(d1 >> 26 & 1)) {
+        return 0;
+    }
+    if (!(c1 >> 9 & 1)) {
+        return 1;
+    }
+    if ((c1 >> 27 & 3) != 3 || maxLeaf < 7) {
+        return 2;
+    }
+    unsigned xcr0 = 0, xcr0High = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    unsigned a7 = 0, b7 = 0, c7 = 0, d7 = 0;
+    __cpuid_count(7, 0, a7, b7, c7, d7);
+    return (xcr0 & 6) == 6 && (b7 >> 5 & 1) ? 3 : 2;
+}
+
+}  // namespace
+
+// The conversion takes the widest form the processor and the system run, and each lower limit
+// the tests set gives the form of that level: so the AVX2 runs of the tests above and of the
+// FXT1 tests exercise the AVX2 forms wherever they exist, not the SSE2 or SSSE3 ones twice.
+TEST_F(ConversionTest, TheWidestFormTheProcessorAndSystemRunIsChosen) {
+    const int offered = offeredVectorLevel();
+    printf("vector level offered: %d (3 = AVX2 with the YMM state enabled)\n", offered);
+    EXPECT_EQ(texVectorLevel(), offered);
+    const struct {
+        uint32_t format;
+        WideRun sse2, avx2;
+    } forms[] = {
+        {GR_TEXFMT_RGB_565, wideRgb565, wideRgb565Avx2},
+        {GR_TEXFMT_ARGB_1555, wideArgb1555, wideArgb1555Avx2},
+        {GR_TEXFMT_ARGB_4444, wideArgb4444, wideArgb4444Avx2},
+        {GR_TEXFMT_ALPHA_INTENSITY_88, wideAi88, wideAi88Avx2},
+        {GR_TEXFMT_ALPHA_INTENSITY_44, NULL, NULL},
+    };
+    for (int limit = 3; limit >= 0; --limit) {
+        gTexVectorLimit = limit;
+        const int level = offered < limit ? offered : limit;
+        EXPECT_EQ(texVectorLevel(), level) << "limit " << limit;
+        for (const auto& f : forms) {
+            EXPECT_EQ(wideRun(f.format), level >= 3 ? f.avx2 : level >= 1 ? f.sse2 : NULL)
+                << "limit " << limit << " format " << f.format;
+        }
+        const Fxt1Decoder fxt1 = level >= 3 ? fxt1DecodeBlocksAvx2 : level == 2 ? fxt1DecodeBlocksWide : fxt1DecodeBlocks;
+        EXPECT_EQ(fxt1Decoder(), fxt1) << "limit " << limit;
     }
 }
 
@@ -175,12 +236,12 @@ TEST_F(ConversionTest, PaletteEntriesAndTheirAlpha) {
     gTexPalette[7] = 0x12345678;
     gTexPalette[0] = 0xFFAABBCC;
     struct Case {
-        uint32_t format, tableType;
+        uint32_t format, paletteType;
         std::vector<uint8_t> src;
         uint32_t want;
     } cases[] = {
         {GR_TEXFMT_P_8, 2, {7}, 0xFF345678},
-        {GR_TEXFMT_P_8, 3, {7}, 0x12345678},   // 6666 table: the entry's alpha byte is used
+        {GR_TEXFMT_P_8, 3, {7}, 0x12345678},   // a 6666 palette: the entry's alpha byte is used
         {GR_TEXFMT_P_8_6666_EXT, 3, {7}, 0x12345678},
         {GR_TEXFMT_AP_88, 2, {7, 128}, 0x80345678},
         {GR_TEXFMT_AP_88, 3, {7, 128}, 0x80345678},
@@ -188,10 +249,10 @@ TEST_F(ConversionTest, PaletteEntriesAndTheirAlpha) {
         {0x1B, 3, {7, 1}, 0x01345678},
     };
     for (const Case& c : cases) {
-        gTexTableType = c.tableType;
+        gTexPaletteType = c.paletteType;
         LockedLevel level(1, 1);
         convertWhole(c.format, 1, 1, c.src, level);
-        EXPECT_EQ(level.at(0, 0), c.want) << "format " << c.format << " table type " << c.tableType;
+        EXPECT_EQ(level.at(0, 0), c.want) << "format " << c.format << " palette type " << c.paletteType;
     }
 }
 

@@ -131,6 +131,7 @@ TEST_F(Download, MipMapTakesTheLargestLevelAndEvenOddSkipsOne) {
     ASSERT_NE(recordAt(0, 3000000), nullptr);
     EXPECT_EQ(recordAt(0, 3000000)->format, GR_TEXFMT_P_8);
     EXPECT_EQ(gTexTableType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);
+    EXPECT_EQ(gTexPaletteType, (uint32_t)GR_TEXTABLE_PALETTE_6666_EXT);
 }
 
 TEST_F(Download, EvictionStopsAtExactBoundaries) {
@@ -236,7 +237,7 @@ void setPalette(uint32_t entry0, GrTexTable_t type = GR_TEXTABLE_PALETTE) {
     grTexDownloadTable(type, palette);
 }
 
-TEST_F(Download, PaletteRingGoesAToBToAWithoutConverting) {
+TEST_F(Download, PaletteRingGoesABABAWithoutConvertingAfterTheFirstTwo) {
     const std::vector<uint8_t> indexes(16, 0);
     setPalette(0xFFFF0000u);   // A
     grTexDownloadMipMapLevel(0, 0, 2, 2, 0, GR_TEXFMT_P_8, GR_MIPMAPLEVELMASK_BOTH, (void*)indexes.data());
@@ -259,6 +260,20 @@ TEST_F(Download, PaletteRingGoesAToBToAWithoutConverting) {
     EXPECT_EQ(levelTexels(r->texture)[0], 0xFFFF0000u);
     // A second check without a change converts nothing either.
     EXPECT_EQ(reconvert(), copyA);
+    // B and A once more: each is found in the ring, which keeps both copies.
+    TexRecord* copyB = gTexVariantRing[1];
+    const struct { uint32_t entry; TexRecord* copy; } again[] = {{0xFF0000FFu, copyB}, {0xFFFF0000u, copyA}};
+    for (const auto& step : again) {
+        setPalette(step.entry);
+        r = reconvert();
+        EXPECT_EQ(r, step.copy) << std::hex << step.entry;
+        EXPECT_EQ(levelTexels(r->texture)[0], step.entry);
+        EXPECT_EQ(gTexVariantRingNext, 2u);
+        EXPECT_EQ(gTexVariantRing[0], copyA);
+        EXPECT_EQ(gTexVariantRing[1], copyB);
+        EXPECT_EQ(copyA->format, GR_TEXFMT_P_8);
+        EXPECT_EQ(copyB->format, GR_TEXFMT_P_8);
+    }
 
     // New texels for the address: every copy of it dies and the table gets its own record (the
     // copy it held leaves the ring).
@@ -392,6 +407,41 @@ TEST_F(Download, NewTexelsUnderACopyKillIt) {
     EXPECT_EQ(texels[8], 0xFF000001u);   // rows 1 to 4 lie on the new bytes
     EXPECT_EQ(texels[39], 0xFF000001u);
     EXPECT_EQ(texels[40], 0xFFFF0000u);
+}
+
+// One byte downloaded at each edge of the 64 bytes of an 8 x 8 P_8 texture at 1000, after its
+// copy under red was made and it was converted under blue: a byte over its last texel retires
+// the copy (red converts again and shows the new byte there); the byte before or after its
+// texels leaves the copy to be found.
+TEST_F(Download, AByteOverTheLastTexelOfACopyRetiresIt) {
+    const struct {
+        const char* name;
+        int32_t address;
+        bool retires;
+    } cases[] = {
+        {"the byte before the texels", 999, false},
+        {"the last texel's byte", 1063, true},
+        {"the byte after the texels", 1064, false},
+    };
+    for (const auto& c : cases) {
+        TexRecord* copyRed = nullptr;
+        ASSERT_NO_FATAL_FAILURE(copyRedThenConvertBlue(1000, &copyRed));
+        const uint8_t index1 = 1;
+        grTexDownloadMipMapLevel(0, (FxU32)c.address, 0, 0, 0, GR_TEXFMT_RGB_332, GR_MIPMAPLEVELMASK_BOTH, (void*)&index1);
+        ASSERT_NE(recordAt(0, 1000), nullptr) << c.name;
+        EXPECT_EQ(copyRed->format == TEX_FORMAT_INVALIDATED, c.retires) << c.name;
+        setPalette(0xFFFF0000u);
+        const uint32_t copies = gTexVariantRingNext;
+        TexRecord* r = reconvert(0, 1000);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(r == copyRed, !c.retires) << c.name;
+        EXPECT_EQ(gTexVariantRingNext - copies, c.retires ? 1u : 0u) << c.name;
+        const std::vector<uint32_t> texels = levelTexels(r->texture);
+        ASSERT_EQ(texels.size(), 64u) << c.name;
+        EXPECT_EQ(texels[0], 0xFFFF0000u) << c.name;
+        EXPECT_EQ(texels[63], c.retires ? 0xFF000001u : 0xFFFF0000u) << c.name;
+        texRecordsDeleteAll();
+    }
 }
 
 // The same, with the table holding the copy made under palette A (A, B, A again): the texture it

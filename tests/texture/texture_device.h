@@ -36,6 +36,7 @@ protected:
         memset(&gNccTable0, 0, sizeof(gNccTable0));
         memset(&gNccTable1, 0, sizeof(gNccTable1));
         gTexTableType = 0;
+        gTexPaletteType = 0;
         gTexCreateTexture = texCreateRecordTexture;
     }
 };

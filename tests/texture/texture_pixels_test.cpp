@@ -5,6 +5,7 @@
 #include "device/batch.h"
 #include "surface_pixels.h"
 #include <stdlib.h>
+#include <string>
 
 namespace {
 
@@ -204,6 +205,91 @@ TEST_F(TexturePixels, NccTablesZeroAndOne) {
     grTexDownloadMipMap(0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
     square(190, 10, 0xFFFFFF);
     EXPECT_TRUE(closeTo(pixel(220, 40), 0x323232, 0));
+}
+
+// One table download a frame against a bound texture of each palette and NCC format. Each frame
+// downloads a table, draws the texture and checks the bound texels, the pixels and whether the
+// draw converted it (every conversion of such a texture adds a ring copy); the texture bound
+// again and drawn once more converts nothing. A texture converts only when something it was
+// converted from changed: the palette words, for P_8 also whether they are read as a 6666
+// palette, or the words of the NCC table selected.
+TEST_F(TexturePixels, TableDownloadsReconvertOnlyTheTexturesTheyChange) {
+    uint32_t paletteW[256] = {0x40FF0000u}, paletteX[256] = {0xC00000FFu}, paletteY[256] = {0x1000FF00u};
+    const GuNccTable ncc200 = flatNcc(200), ncc120 = flatNcc(120), ncc90 = flatNcc(90), ncc50 = flatNcc(50), ncc30 = flatNcc(30);
+    const struct {
+        const char* name;
+        int32_t format;
+        GrTexTable_t paletteType;   // how palette W is downloaded first
+        std::vector<uint8_t> texels;
+        uint32_t texel;             // W's texel, or for YIQ table 0's
+    } textures[] = {
+        {"P_8", GR_TEXFMT_P_8, GR_TEXTABLE_PALETTE, {0, 0, 0, 0}, 0xFFFF0000u},
+        {"P_8 under a 6666 palette", GR_TEXFMT_P_8, GR_TEXTABLE_PALETTE_6666_EXT, {0, 0, 0, 0}, 0x40FF0000u},
+        {"P_8_6666", GR_TEXFMT_P_8_6666_EXT, GR_TEXTABLE_PALETTE, {0, 0, 0, 0}, 0x40FF0000u},
+        {"AP_88", GR_TEXFMT_AP_88, GR_TEXTABLE_PALETTE, {0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80}, 0x80FF0000u},
+        {"YIQ", GR_TEXFMT_YIQ_422, GR_TEXTABLE_PALETTE, {0, 0, 0, 0}, 0xFFC8C8C8u},
+    };
+    enum { SAME = 0 };
+    const struct {
+        const char* name;
+        GrTexTable_t type;
+        const void* data;
+        uint32_t texel[5];   // by texture; SAME: as before the download
+        bool converts[5];
+    } frames[] = {
+        {"NCC0, same words", GR_TEXTABLE_NCC0, &ncc200, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
+        {"NCC1, other words", GR_TEXTABLE_NCC1, &ncc90, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
+        {"NCC0, other words", GR_TEXTABLE_NCC0, &ncc120, {SAME, SAME, SAME, SAME, 0xFF787878u}, {0, 0, 0, 0, 1}},
+        {"palette, same words", GR_TEXTABLE_PALETTE, paletteW, {SAME, 0xFFFF0000u, 0xFFFF0000u, SAME, SAME}, {0, 1, 1, 0, 0}},
+        // The copy made at the download under the 6666 palette is found again: no conversion.
+        {"6666 palette, same words", GR_TEXTABLE_PALETTE_6666_EXT, paletteW, {0x40FF0000u, 0x40FF0000u, 0x40FF0000u, SAME, SAME},
+         {1, 0, 0, 0, 0}},
+        {"NCC1, other words again", GR_TEXTABLE_NCC1, &ncc30, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
+        {"6666 palette, other words", GR_TEXTABLE_PALETTE_6666_EXT, paletteX, {0xC00000FFu, 0xC00000FFu, 0xC00000FFu, 0x800000FFu, SAME},
+         {1, 1, 1, 1, 0}},
+        {"palette, other words", GR_TEXTABLE_PALETTE, paletteY, {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0x8000FF00u, SAME},
+         {1, 1, 1, 1, 0}},
+        {"NCC0, same words again", GR_TEXTABLE_NCC0, &ncc120, {SAME, SAME, SAME, SAME, SAME}, {0, 0, 0, 0, 0}},
+    };
+    for (int t = 0; t < 5; ++t) {
+        const auto& tex = textures[t];
+        const FxU32 address = 4096u * (FxU32)t;
+        grTexDownloadTable(GR_TEXTABLE_NCC0, (void*)&ncc200);
+        grTexDownloadTable(GR_TEXTABLE_NCC1, (void*)&ncc50);
+        grTexNCCTable(0);
+        grTexDownloadTable(tex.paletteType, paletteW);
+        GrTexInfo info = {1, 1, 0, tex.format, (void*)tex.texels.data()};
+        grTexDownloadMipMap(0, address, GR_MIPMAPLEVELMASK_BOTH, &info);
+        grTexSource(0, address, GR_MIPMAPLEVELMASK_BOTH, &info);
+        uint32_t texel = tex.texel;
+        for (const auto& f : frames) {
+            const std::string where = std::string(tex.name) + ", " + f.name;
+            grBufferClear(kBackground, 0, 0xFFFF);
+            grTexDownloadTable(f.type, (void*)f.data);
+            if (f.texel[t] != SAME) {
+                texel = f.texel[t];
+            }
+            for (int draw = 0; draw < 2; ++draw) {
+                const uint32_t copies = gTexVariantRingNext;
+                square(10.0f + 90.0f * (float)draw, 10, 0xFFFFFF);
+                EXPECT_TRUE(closeTo(pixel(40 + 90 * draw, 40), texel & 0xFFFFFF, 0)) << where << ", draw " << draw;
+                EXPECT_EQ(gTexVariantRingNext - copies, draw == 0 && f.converts[t] ? 1u : 0u) << where << ", draw " << draw;
+                TexRecord* r = recordAt(0, (int32_t)address);
+                ASSERT_NE(r, nullptr) << where;
+                IDirect3DBaseTexture9* bound = NULL;
+                gDevice->GetTexture(1, &bound);
+                EXPECT_EQ(bound, (IDirect3DBaseTexture9*)r->texture) << where;
+                if (bound != NULL) {
+                    bound->Release();
+                }
+                const std::vector<uint32_t> texels = levelTexels(r->texture);
+                ASSERT_EQ(texels.size(), 4u) << where;
+                EXPECT_EQ(texels[0], texel) << std::hex << where << ", draw " << draw;
+                grTexSource(0, address, GR_MIPMAPLEVELMASK_BOTH, &info);   // bound again: checked again
+            }
+            grBufferSwap(0);
+        }
+    }
 }
 
 }  // namespace
