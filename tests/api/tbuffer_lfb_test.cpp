@@ -4,6 +4,7 @@
 #include "glide_dll_device.h"
 #include "test_window.h"
 #include <algorithm>
+#include <functional>
 #include <string.h>
 #include <vector>
 
@@ -199,15 +200,23 @@ TEST_F(ApiTBufferLfb, DrawingIntoTheFrontBufferStaysOutOfTheFrame) {
             EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kBlue) << "presented spot " << at.x;
         }
     }
-    // A swap while the host draws into the front buffer leaves it drawing there.
-    startFrame(0x0000FF, 0xF);
-    renderBuffer(GR_BUFFER_FRONTBUFFER);
-    swap(0);
-    drawBlock(first, 0, 255, 0);
-    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kGreen);
-    renderBuffer(GR_BUFFER_BACKBUFFER);
-    swap(0);
-    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
+    // A swap, or a resolve the host asks for, while the host draws into the front buffer leaves
+    // it drawing there.
+    const struct {
+        const char* name;
+        std::function<void()> blend;
+    } blends[] = {{"a swap", [this] { swap(0); }}, {"a resolve", [this] { writeMask(0xFFFFFFFF); }}};
+    for (const auto& b : blends) {
+        SCOPED_TRACE(b.name);
+        startFrame(0x0000FF, 0xF);
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        b.blend();
+        drawBlock(first, 0, 255, 0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kGreen);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
+    }
 }
 
 // grBufferClearExt while the host draws into the front buffer of a T-buffer frame, whatever the
@@ -233,30 +242,40 @@ TEST_F(ApiTBufferLfb, AnExtendedClearOfTheFrontBufferLeavesTheFrameAlone) {
     }
 }
 
-// A back-buffer write made around a spell of drawing into the front buffer still reaches only
-// the sub-buffers of its selection, at its own colour: with sub-buffers 1 and 2 selected, the
-// swap presents half its green over half the blue background (565 0x0410).
-// Case one: locked before grRenderBuffer(GR_BUFFER_FRONTBUFFER) and drawn by a front-buffer
-// triangle; case two: selected and locked while the host draws into the front buffer.
+// A back-buffer write made around a spell of drawing into the front buffer still reaches every
+// sub-buffer of its selection, and only those, at its own colour: the swap presents the share of
+// its green the selection gives over the blue background (half of each for two sub-buffers, 565
+// 0x0410). Case one: locked before grRenderBuffer(GR_BUFFER_FRONTBUFFER) and drawn by a
+// front-buffer triangle; case two: selected and locked while the host draws into the front
+// buffer. A region write made while the host draws into the front buffer is drawn at once.
 TEST_F(ApiTBufferLfb, BackBufferWritesAroundFrontBufferDrawingKeepTheirSelection) {
-    const Spot at = {32, 32}, front = {200, 200};
-    for (int lockedFirst = 1; lockedFirst >= 0; --lockedFirst) {
-        SCOPED_TRACE(testing::Message() << (lockedFirst ? "locked before" : "selected and locked while") <<
-                     " drawing into the front buffer");
-        startFrame(0x0000FF, 0xF);
-        if (lockedFirst) {
-            writeMask(0x6);
-            lockBlock(at, kGreen);
-            renderBuffer(GR_BUFFER_FRONTBUFFER);
-        } else {
-            renderBuffer(GR_BUFFER_FRONTBUFFER);
-            writeMask(0x6);
-            lockBlock(at, kGreen);
+    const Spot at = {32, 32}, region = {64, 32}, front = {200, 200};
+    const struct {
+        uint32_t mask;
+        uint16_t shown;
+    } selections[] = {{0x6, 0x0410}, {0x9, 0x0410}, {0xF, kGreen}};
+    for (const auto& sel : selections) {
+        for (int lockedFirst = 1; lockedFirst >= 0; --lockedFirst) {
+            SCOPED_TRACE(testing::Message() << "mask " << sel.mask << ", "
+                                            << (lockedFirst ? "locked before" : "selected and locked while")
+                                            << " drawing into the front buffer");
+            startFrame(0x0000FF, 0xF);
+            if (lockedFirst) {
+                writeMask(sel.mask);
+                lockBlock(at, kGreen);
+                renderBuffer(GR_BUFFER_FRONTBUFFER);
+            } else {
+                renderBuffer(GR_BUFFER_FRONTBUFFER);
+                writeMask(sel.mask);
+                lockBlock(at, kGreen);
+            }
+            writeBlock(GR_BUFFER_BACKBUFFER, region, kGreen);
+            drawBlock(front, 255, 0, 0);   // draws the pending write first
+            renderBuffer(GR_BUFFER_BACKBUFFER);
+            swap(0);
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), sel.shown) << "the locked write";
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, region), sel.shown) << "the region write";
         }
-        drawBlock(front, 255, 0, 0);   // draws the pending write first
-        renderBuffer(GR_BUFFER_BACKBUFFER);
-        swap(0);
-        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), 0x0410);
     }
 }
 
@@ -299,6 +318,70 @@ TEST_F(ApiTBufferLfb, AuxDepthGuardsPipelineWritesInEverySubBuffer) {
     swap(0);
     EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, nearSpot), kBlue) << "behind the nearer depth";
     EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, farSpot), kGreen) << "in front of the far depth, in all four";
+}
+
+// Once the sub-buffers exist, the host's colour mask, switched off, stays off through a change of
+// render buffer and a swap, whichever buffer drawing goes into afterwards: a green block drawn
+// then changes neither the front buffer nor the frame.
+TEST_F(ApiTBufferLfb, WithTheColourMaskOffRenderBufferChangesAndSwapsLetNoColourThrough) {
+    const Spot at = {100, 60};
+    const struct {
+        const char* name;
+        bool fromFront;   // drawing goes into the front buffer before the change
+        std::function<void()> change;
+        bool intoFront;   // and after it
+    } cases[] = {
+        {"grRenderBuffer(GR_BUFFER_FRONTBUFFER)", false, [this] { renderBuffer(GR_BUFFER_FRONTBUFFER); }, true},
+        {"grRenderBuffer(GR_BUFFER_BACKBUFFER)", true, [this] { renderBuffer(GR_BUFFER_BACKBUFFER); }, false},
+        {"a swap while drawing into the front buffer", true, [this] { swap(0); }, true},
+        {"a swap", false, [this] { swap(0); }, false},
+    };
+    for (uint32_t mask : {0xFu, 0x6u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mask " << mask);
+            startFrame(0x0000FF, 0xF);
+            swap(0);
+            startFrame(0x0000FF, mask);   // the front buffer and the four sub-buffers blue
+            if (c.fromFront) {
+                renderBuffer(GR_BUFFER_FRONTBUFFER);
+            }
+            colorMask(FXFALSE, FXFALSE);
+            c.change();
+            drawBlock(at, 0, 255, 0);
+            colorMask(FXTRUE, FXFALSE);
+            EXPECT_EQ(regionAt(c.intoFront ? GR_BUFFER_FRONTBUFFER : GR_BUFFER_BACKBUFFER, at), kBlue);
+            renderBuffer(GR_BUFFER_BACKBUFFER);
+        }
+    }
+}
+
+// The first selection of a device's life, made while the host draws into the front buffer,
+// starts the sub-buffers from the front buffer's picture: a back-buffer read right after it,
+// though the back buffer was read just before, shows their blend, as the swap then presents it.
+TEST_F(ApiTBufferLfb, ABackBufferReadRightAfterTheFirstSelectionShowsTheSubBuffersBlend) {
+    const uint16_t kRed = 0xF800;
+    const Spot at = {120, 90};
+    for (int byLock = 0; byLock < 2; ++byLock) {
+        SCOPED_TRACE(byLock ? "read lock" : "region read");
+        if (byLock) {   // a device without sub-buffers again
+            close(context);
+            context = 0;
+            ASSERT_NO_FATAL_FAILURE(openDevice(window()));
+        }
+        clear(0xFF0000, 0, 0);
+        swap(0);
+        clear(0x0000FF, 0, 0);   // the front buffer red, the back buffer blue
+        const auto readBack = [&] {
+            return byLock ? lockedAt(GR_BUFFER_BACKBUFFER, {at})[0] : regionAt(GR_BUFFER_BACKBUFFER, at);
+        };
+        ASSERT_EQ(readBack(), kBlue);
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        writeMask(0xF);
+        EXPECT_EQ(readBack(), kRed);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kRed) << "presented";
+    }
 }
 
 }  // namespace
