@@ -222,7 +222,7 @@ TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) 
          GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { disable(GR_STENCIL_MODE_EXT); }, kBlue565},
         // Written with the stencil write mask 0, the block leaves the stencil buffer 0 there, so
         // green drawn where the stencil is 1 does not show over it.
-        {"stencil write mask opened after a write that was not to mark the stencil buffer",
+        {"stencil write mask opened after a write made with it closed: the stencil stays unmarked",
          [this] {
              depthMode(GR_DEPTHBUFFER_WBUFFER);
              clearExt(kBlue, 0, 0, 0);
