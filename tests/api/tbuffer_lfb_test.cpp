@@ -384,4 +384,77 @@ TEST_F(ApiTBufferLfb, ABackBufferReadRightAfterTheFirstSelectionShowsTheSubBuffe
     }
 }
 
+// A game that asks for the resolve at the start of every frame, before any selection switched
+// T-buffer rendering on: each frame, a clear and a block in colours of its own, is drawn into the
+// back buffer, which the read before the swap and then the swap show. The first selection, made
+// later in a frame, starts the sub-buffers from what the frame drew before it (a blue clear and a
+// red block), and they blend at the swap: green drawn into two of four shows 565 0x0410.
+TEST_F(ApiTBufferLfb, ResolvesBeforeAnySelectionLeaveEveryFrameToTheSwap) {
+    const uint16_t kRed = 0xF800;
+    const Spot block = {40, 40}, background = {300, 200};
+    const struct {
+        uint32_t background;
+        uint16_t shownBackground;
+        float r, g, b;
+        uint16_t shownBlock;
+    } frames[] = {
+        {0xFF0000, kRed, 0, 255, 0, kGreen},
+        {0x00FF00, kGreen, 0, 0, 255, kBlue},
+        {0x0000FF, kBlue, 255, 0, 0, kRed},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& f : frames) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", background " << std::hex << f.background);
+            writeMask(0xFFFFFFFF);
+            clear(f.background, 0, 0);
+            drawBlock(block, f.r, f.g, f.b);
+            EXPECT_EQ(regionAt(GR_BUFFER_BACKBUFFER, block), f.shownBlock) << "read before the swap";
+            EXPECT_EQ(regionAt(GR_BUFFER_BACKBUFFER, background), f.shownBackground) << "read before the swap";
+            swap(0);
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, block), f.shownBlock) << "presented";
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), f.shownBackground) << "presented";
+        }
+    }
+    const Spot early = {80, 40};
+    writeMask(0xFFFFFFFF);
+    clear(0x0000FF, 0, 0);
+    drawBlock(early, 255, 0, 0);
+    writeMask(0x3);
+    drawBlock(block, 0, 255, 0);
+    const std::vector<Spot> spots = {early, block, background};
+    const uint16_t want[] = {kRed, 0x0410, kBlue};
+    for (int presented = 0; presented < 2; ++presented) {
+        for (size_t i = 0; i < spots.size(); ++i) {
+            EXPECT_EQ(regionAt(presented ? GR_BUFFER_FRONTBUFFER : GR_BUFFER_BACKBUFFER, spots[i]), want[i])
+                << (presented ? "presented" : "read before the swap") << ", spot " << i << " after the selection";
+        }
+        if (!presented) {
+            swap(0);
+        }
+    }
+}
+
+// A resolve before any selection while the host draws into the front buffer, the first of the
+// device's life and a later one: clears and triangles after it reach the front buffer; back in
+// the back buffer, the frame drawn there is the one the swap presents.
+TEST_F(ApiTBufferLfb, AResolveBeforeAnySelectionLeavesFrontBufferDrawingThere) {
+    const uint16_t kRed = 0xF800;
+    const Spot block = {40, 40}, background = {300, 200};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first resolve" : "a later resolve");
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        writeMask(0xFFFFFFFF);
+        clear(0xFF0000, 0, 0);
+        drawBlock(block, 0, 255, 0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, block), kGreen);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), kRed);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        clear(0x0000FF, 0, 0);
+        drawBlock(block, 255, 0, 0);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, block), kRed) << "presented";
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), kBlue) << "presented";
+    }
+}
+
 }  // namespace
