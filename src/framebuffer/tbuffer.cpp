@@ -103,6 +103,17 @@ int tbufferBindSelected() {
     return 1;
 }
 
+// Each sub-buffer starts from the picture of the current render buffer.
+static void copyRenderBufferIntoSubBuffers() {
+    IDirect3DSurface9* const current = gBufferSurfaces[gState.renderBuffer & 1];
+    if (current == NULL) {
+        return;
+    }
+    for (int i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
+        gDevice->StretchRect(current, NULL, gTBufferTargets[i], NULL, D3DTEXF_NONE);
+    }
+}
+
 // First use: the four sub-buffers and the accumulation target, each checked. Either all are
 // made, bound as render targets 0 to 3 and given a copy of the current render buffer, or none
 // is kept and drawing goes on into the colour buffer.
@@ -137,13 +148,10 @@ static int createTBuffer() {
         return 0;
     }
     gTBufferAccumTarget = accum;
-    IDirect3DSurface9* const current = gBufferSurfaces[gState.renderBuffer & 1];
-    for (DWORD i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
-        if (current != NULL) {
-            gDevice->StretchRect(current, NULL, gTBufferTargets[i], NULL, D3DTEXF_NONE);
-        }
-        // A texture buffer being drawn stays bound; leaving its mode for the back buffer binds these.
-        if (gRenderToTexture != 1) {
+    copyRenderBufferIntoSubBuffers();
+    // A texture buffer being drawn stays bound; leaving its mode for the back buffer binds these.
+    if (gRenderToTexture != 1) {
+        for (DWORD i = 0; i < TBUFFER_SUB_BUFFERS; ++i) {
             gDevice->SetRenderTarget(i, gTBufferTargets[i]);
         }
     }
@@ -246,11 +254,11 @@ static void resolveTBuffer() {
             gDevice->StretchRect(gTBufferAccumTarget, NULL, gTBufferTargets[i], NULL, D3DTEXF_NONE);
         }
     }
-    // Drawing goes on where it went; before any selection the sub-buffers stay bound, as made.
-    if (gTBufferActive == 1) {
+    // Drawing goes on where it went: in a T-buffer frame into the sub-buffers that hold the back
+    // buffer, else into the render buffer alone, though the first use bound the sub-buffers; a
+    // texture buffer being drawn before any selection is bound again by the blend's pass.
+    if (gTBufferActive == 1 || gRenderToTexture != 1) {
         bindRenderBuffer();
-    } else {
-        tbufferBindAll();
     }
 }
 
@@ -313,12 +321,16 @@ extern "C" void GLIDE_API grTBufferWriteMaskExt(FxU32 mask) {
     // Back-buffer writes still waiting go where they would have gone at their unlock.
     lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);
     flushTriangleBatch();
-    if (gTBufferTargets[0] == NULL && !createTBuffer()) {
+    const int made = gTBufferTargets[0] != NULL;
+    if (!made && !createTBuffer()) {
         apiLeave();
         return;   // no T-buffer: drawing goes on into the colour buffer
     }
     if (mask != TBUFFER_RESOLVE) {
         if (gTBufferActive != 1) {
+            if (made) {
+                copyRenderBufferIntoSubBuffers();   // made by a resolve: the frame so far goes on in them
+            }
             gTBufferActive = 1;
             gShaderDirty = 1;   // the shaders write all four outputs from now on
             gBufferDirty[GR_BUFFER_BACKBUFFER] = 1;   // the back buffer shows the sub-buffers' blend now

@@ -4,6 +4,7 @@
 #include "glide_dll_device.h"
 #include "test_window.h"
 #include <algorithm>
+#include <functional>
 #include <string.h>
 #include <vector>
 
@@ -183,15 +184,23 @@ TEST_F(ApiTBufferLfb, DrawingIntoTheFrontBufferStaysOutOfTheFrame) {
             EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kBlue) << "presented spot " << at.x;
         }
     }
-    // A swap while the host draws into the front buffer leaves it drawing there.
-    startFrame(0x0000FF, 0xF);
-    renderBuffer(GR_BUFFER_FRONTBUFFER);
-    swap(0);
-    drawBlock(first, 0, 255, 0);
-    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kGreen);
-    renderBuffer(GR_BUFFER_BACKBUFFER);
-    swap(0);
-    EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
+    // A swap, or a resolve the host asks for, while the host draws into the front buffer leaves
+    // it drawing there.
+    const struct {
+        const char* name;
+        std::function<void()> blend;
+    } blends[] = {{"a swap", [this] { swap(0); }}, {"a resolve", [this] { writeMask(0xFFFFFFFF); }}};
+    for (const auto& b : blends) {
+        SCOPED_TRACE(b.name);
+        startFrame(0x0000FF, 0xF);
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        b.blend();
+        drawBlock(first, 0, 255, 0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kGreen);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, first), kBlue);
+    }
 }
 
 // grBufferClearExt while the host draws into the front buffer of a T-buffer frame, whatever the
@@ -217,30 +226,40 @@ TEST_F(ApiTBufferLfb, AnExtendedClearOfTheFrontBufferLeavesTheFrameAlone) {
     }
 }
 
-// A back-buffer write made around a spell of drawing into the front buffer still reaches only
-// the sub-buffers of its selection, at its own colour: with sub-buffers 1 and 2 selected, the
-// swap presents half its green over half the blue background (565 0x0410).
-// Case one: locked before grRenderBuffer(GR_BUFFER_FRONTBUFFER) and drawn by a front-buffer
-// triangle; case two: selected and locked while the host draws into the front buffer.
+// A back-buffer write made around a spell of drawing into the front buffer still reaches every
+// sub-buffer of its selection, and only those, at its own colour: the swap presents the share of
+// its green the selection gives over the blue background (half of each for two sub-buffers, 565
+// 0x0410). Case one: locked before grRenderBuffer(GR_BUFFER_FRONTBUFFER) and drawn by a
+// front-buffer triangle; case two: selected and locked while the host draws into the front
+// buffer. A region write made while the host draws into the front buffer is drawn at once.
 TEST_F(ApiTBufferLfb, BackBufferWritesAroundFrontBufferDrawingKeepTheirSelection) {
-    const Spot at = {32, 32}, front = {200, 200};
-    for (int lockedFirst = 1; lockedFirst >= 0; --lockedFirst) {
-        SCOPED_TRACE(testing::Message() << (lockedFirst ? "locked before" : "selected and locked while") <<
-                     " drawing into the front buffer");
-        startFrame(0x0000FF, 0xF);
-        if (lockedFirst) {
-            writeMask(0x6);
-            lockBlock(at, kGreen);
-            renderBuffer(GR_BUFFER_FRONTBUFFER);
-        } else {
-            renderBuffer(GR_BUFFER_FRONTBUFFER);
-            writeMask(0x6);
-            lockBlock(at, kGreen);
+    const Spot at = {32, 32}, region = {64, 32}, front = {200, 200};
+    const struct {
+        uint32_t mask;
+        uint16_t shown;
+    } selections[] = {{0x6, 0x0410}, {0x9, 0x0410}, {0xF, kGreen}};
+    for (const auto& sel : selections) {
+        for (int lockedFirst = 1; lockedFirst >= 0; --lockedFirst) {
+            SCOPED_TRACE(testing::Message() << "mask " << sel.mask << ", "
+                                            << (lockedFirst ? "locked before" : "selected and locked while")
+                                            << " drawing into the front buffer");
+            startFrame(0x0000FF, 0xF);
+            if (lockedFirst) {
+                writeMask(sel.mask);
+                lockBlock(at, kGreen);
+                renderBuffer(GR_BUFFER_FRONTBUFFER);
+            } else {
+                renderBuffer(GR_BUFFER_FRONTBUFFER);
+                writeMask(sel.mask);
+                lockBlock(at, kGreen);
+            }
+            writeBlock(GR_BUFFER_BACKBUFFER, region, kGreen);
+            drawBlock(front, 255, 0, 0);   // draws the pending write first
+            renderBuffer(GR_BUFFER_BACKBUFFER);
+            swap(0);
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), sel.shown) << "the locked write";
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, region), sel.shown) << "the region write";
         }
-        drawBlock(front, 255, 0, 0);   // draws the pending write first
-        renderBuffer(GR_BUFFER_BACKBUFFER);
-        swap(0);
-        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), 0x0410);
     }
 }
 
@@ -283,6 +302,143 @@ TEST_F(ApiTBufferLfb, AuxDepthGuardsPipelineWritesInEverySubBuffer) {
     swap(0);
     EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, nearSpot), kBlue) << "behind the nearer depth";
     EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, farSpot), kGreen) << "in front of the far depth, in all four";
+}
+
+// Once the sub-buffers exist, the host's colour mask, switched off, stays off through a change of
+// render buffer and a swap, whichever buffer drawing goes into afterwards: a green block drawn
+// then changes neither the front buffer nor the frame.
+TEST_F(ApiTBufferLfb, WithTheColourMaskOffRenderBufferChangesAndSwapsLetNoColourThrough) {
+    const Spot at = {100, 60};
+    const struct {
+        const char* name;
+        bool fromFront;   // drawing goes into the front buffer before the change
+        std::function<void()> change;
+        bool intoFront;   // and after it
+    } cases[] = {
+        {"grRenderBuffer(GR_BUFFER_FRONTBUFFER)", false, [this] { renderBuffer(GR_BUFFER_FRONTBUFFER); }, true},
+        {"grRenderBuffer(GR_BUFFER_BACKBUFFER)", true, [this] { renderBuffer(GR_BUFFER_BACKBUFFER); }, false},
+        {"a swap while drawing into the front buffer", true, [this] { swap(0); }, true},
+        {"a swap", false, [this] { swap(0); }, false},
+    };
+    for (uint32_t mask : {0xFu, 0x6u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mask " << mask);
+            startFrame(0x0000FF, 0xF);
+            swap(0);
+            startFrame(0x0000FF, mask);   // the front buffer and the four sub-buffers blue
+            if (c.fromFront) {
+                renderBuffer(GR_BUFFER_FRONTBUFFER);
+            }
+            colorMask(FXFALSE, FXFALSE);
+            c.change();
+            drawBlock(at, 0, 255, 0);
+            colorMask(FXTRUE, FXFALSE);
+            EXPECT_EQ(regionAt(c.intoFront ? GR_BUFFER_FRONTBUFFER : GR_BUFFER_BACKBUFFER, at), kBlue);
+            renderBuffer(GR_BUFFER_BACKBUFFER);
+        }
+    }
+}
+
+// The first selection of a device's life, made while the host draws into the front buffer,
+// starts the sub-buffers from the front buffer's picture: a back-buffer read right after it,
+// though the back buffer was read just before, shows their blend, as the swap then presents it.
+TEST_F(ApiTBufferLfb, ABackBufferReadRightAfterTheFirstSelectionShowsTheSubBuffersBlend) {
+    const uint16_t kRed = 0xF800;
+    const Spot at = {120, 90};
+    for (int byLock = 0; byLock < 2; ++byLock) {
+        SCOPED_TRACE(byLock ? "read lock" : "region read");
+        if (byLock) {   // a device without sub-buffers again
+            close(context);
+            context = 0;
+            ASSERT_NO_FATAL_FAILURE(openDevice(window()));
+        }
+        clear(0xFF0000, 0, 0);
+        swap(0);
+        clear(0x0000FF, 0, 0);   // the front buffer red, the back buffer blue
+        const auto readBack = [&] {
+            return byLock ? lockedAt(GR_BUFFER_BACKBUFFER, {at})[0] : regionAt(GR_BUFFER_BACKBUFFER, at);
+        };
+        ASSERT_EQ(readBack(), kBlue);
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        writeMask(0xF);
+        EXPECT_EQ(readBack(), kRed);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, at), kRed) << "presented";
+    }
+}
+
+// A game that asks for the resolve at the start of every frame, before any selection switched
+// T-buffer rendering on: each frame, a clear and a block in colours of its own, is drawn into the
+// back buffer, which the read before the swap and then the swap show. The first selection, made
+// later in a frame, starts the sub-buffers from what the frame drew before it (a blue clear and a
+// red block), and they blend at the swap: green drawn into two of four shows 565 0x0410.
+TEST_F(ApiTBufferLfb, ResolvesBeforeAnySelectionLeaveEveryFrameToTheSwap) {
+    const uint16_t kRed = 0xF800;
+    const Spot block = {40, 40}, background = {300, 200};
+    const struct {
+        uint32_t background;
+        uint16_t shownBackground;
+        float r, g, b;
+        uint16_t shownBlock;
+    } frames[] = {
+        {0xFF0000, kRed, 0, 255, 0, kGreen},
+        {0x00FF00, kGreen, 0, 0, 255, kBlue},
+        {0x0000FF, kBlue, 255, 0, 0, kRed},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& f : frames) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", background " << std::hex << f.background);
+            writeMask(0xFFFFFFFF);
+            clear(f.background, 0, 0);
+            drawBlock(block, f.r, f.g, f.b);
+            EXPECT_EQ(regionAt(GR_BUFFER_BACKBUFFER, block), f.shownBlock) << "read before the swap";
+            EXPECT_EQ(regionAt(GR_BUFFER_BACKBUFFER, background), f.shownBackground) << "read before the swap";
+            swap(0);
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, block), f.shownBlock) << "presented";
+            EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), f.shownBackground) << "presented";
+        }
+    }
+    const Spot early = {80, 40};
+    writeMask(0xFFFFFFFF);
+    clear(0x0000FF, 0, 0);
+    drawBlock(early, 255, 0, 0);
+    writeMask(0x3);
+    drawBlock(block, 0, 255, 0);
+    const std::vector<Spot> spots = {early, block, background};
+    const uint16_t want[] = {kRed, 0x0410, kBlue};
+    for (int presented = 0; presented < 2; ++presented) {
+        for (size_t i = 0; i < spots.size(); ++i) {
+            EXPECT_EQ(regionAt(presented ? GR_BUFFER_FRONTBUFFER : GR_BUFFER_BACKBUFFER, spots[i]), want[i])
+                << (presented ? "presented" : "read before the swap") << ", spot " << i << " after the selection";
+        }
+        if (!presented) {
+            swap(0);
+        }
+    }
+}
+
+// A resolve before any selection while the host draws into the front buffer, the first of the
+// device's life and a later one: clears and triangles after it reach the front buffer; back in
+// the back buffer, the frame drawn there is the one the swap presents.
+TEST_F(ApiTBufferLfb, AResolveBeforeAnySelectionLeavesFrontBufferDrawingThere) {
+    const uint16_t kRed = 0xF800;
+    const Spot block = {40, 40}, background = {300, 200};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first resolve" : "a later resolve");
+        renderBuffer(GR_BUFFER_FRONTBUFFER);
+        writeMask(0xFFFFFFFF);
+        clear(0xFF0000, 0, 0);
+        drawBlock(block, 0, 255, 0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, block), kGreen);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), kRed);
+        renderBuffer(GR_BUFFER_BACKBUFFER);
+        clear(0x0000FF, 0, 0);
+        drawBlock(block, 255, 0, 0);
+        swap(0);
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, block), kRed) << "presented";
+        EXPECT_EQ(regionAt(GR_BUFFER_FRONTBUFFER, background), kBlue) << "presented";
+    }
 }
 
 }  // namespace

@@ -252,3 +252,54 @@ TEST_F(LfbTest, FrameBufferCallsRefuseWhileTheDeviceIsLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// GR_ORIGIN_ANY with the pixel pipeline is reported as ANY and counts rows from the top, as
+// upper-left does, for colour and aux reads and for writes into every buffer: a triangle drawn
+// near the top (colour and depth) is read in the top rows, and pixels written into row 3 land
+// in the buffer's row 3.
+TEST_F(LfbTest, APixelPipelineLockWithTheOriginAnyCountsRowsFromTheTop) {
+    const uint32_t top = 3, bottom = 479 - top;
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grDepthMask(FXTRUE);
+    grDepthBufferFunction(GR_CMP_ALWAYS);
+    lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY);   // the first makes depth readable
+    grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER);
+    grBufferClear(0, 0, 0xFFFF);
+    const float z = 4096.0f;
+    drawHostTriangle(hostVertex(0, 0, kRed, 255, z), hostVertex(40, 0, kRed, 255, z), hostVertex(0, 40, kRed, 255, z));
+    for (GrBuffer_t b : {GR_BUFFER_BACKBUFFER, GR_BUFFER_AUXBUFFER}) {
+        SCOPED_TRACE(testing::Message() << "read of buffer " << b);
+        const GrLfbInfo_t info = lock(GR_LFB_READ_ONLY, b, GR_LFBWRITEMODE_ANY, GR_ORIGIN_ANY, FXTRUE);
+        EXPECT_EQ(info.origin, GR_ORIGIN_ANY);
+        if (b == GR_BUFFER_AUXBUFFER) {
+            EXPECT_NEAR(pixel16(info, 5, top), 0x1000, 1);
+        } else {
+            EXPECT_EQ(pixel16(info, 5, top), kRed565);
+        }
+        EXPECT_EQ(pixel16(info, 5, bottom), b == GR_BUFFER_AUXBUFFER ? 0xFFFF : 0);
+        grLfbUnlock(GR_LFB_READ_ONLY, b);
+    }
+    for (GrBuffer_t b : {GR_BUFFER_FRONTBUFFER, GR_BUFFER_BACKBUFFER}) {
+        SCOPED_TRACE(testing::Message() << "write of buffer " << b);
+        const GrLfbInfo_t info = lock(GR_LFB_WRITE_ONLY, b, GR_LFBWRITEMODE_565, GR_ORIGIN_ANY, FXTRUE);
+        EXPECT_EQ(info.origin, GR_ORIGIN_ANY);
+        pixel16(info, 300, top) = kWhite565;
+        grLfbUnlock(GR_LFB_WRITE_ONLY, b);
+        flushPendingLfbWrites();
+        const Picture p = buffer(b);
+        EXPECT_EQ(p.at(300, top), kWhite);
+        EXPECT_EQ(p.at(300, bottom), 0u);
+    }
+    GrLfbInfo_t info = lock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ZA16, GR_ORIGIN_ANY, FXTRUE);
+    EXPECT_EQ(info.origin, GR_ORIGIN_ANY);
+    pixel16(info, 300, top) = 0x1234;
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_AUXBUFFER);
+    info = lock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_UPPER_LEFT);   // from the device
+    EXPECT_NEAR(pixel16(info, 300, top), 0x1234, 1) << "the aux write";
+    EXPECT_EQ(pixel16(info, 300, bottom), 0xFFFF);
+    grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER);
+}
+
+}  // namespace

@@ -12,12 +12,17 @@ namespace {
 typedef void(GLIDE_API* FourArgProc)(FxU32, FxU32, FxU32, FxU32);
 typedef void(GLIDE_API* BlendExtProc)(FxU32, FxU32, FxU32, FxU32, FxU32, FxU32);
 typedef void(GLIDE_API* StencilFuncProc)(FxU32, GrStencil_t, GrStencil_t);
+typedef void(GLIDE_API* StencilOpProc)(FxU32, FxU32, FxU32);
 
 const uint32_t kW = 640, kH = 480;
 // The block every test writes, and what the cleared buffer holds around it.
 const uint32_t kX = 200, kY = 120, kSide = 8;
 const uint16_t kBlue565 = 0x001F, kRed565 = 0xF800, kGreen565 = 0x07E0;
 const GrColor_t kBlue = 0x0000FF;
+
+struct Vertex {
+    float x, y, r, g, b;
+};
 
 HWND window() {
     static HWND w = createTestWindow("ApiLfbOrderWnd", "lfb order", DefWindowProcA, WS_POPUP | WS_VISIBLE, kW, kH);
@@ -40,8 +45,12 @@ protected:
         colorMaskExt = (FourArgProc)getProc((char*)"grColorMaskExt");
         blendExt = (BlendExtProc)getProc((char*)"grAlphaBlendFunctionExt");
         stencilFunc = (StencilFuncProc)getProc((char*)"grStencilFuncExt");
-        ASSERT_TRUE(clearExt && colorMaskExt && blendExt && stencilFunc);
+        stencilMask = (OneArgProc)getProc((char*)"grStencilMaskExt");
+        stencilOp = (StencilOpProc)getProc((char*)"grStencilOpExt");
+        ASSERT_TRUE(clearExt && colorMaskExt && blendExt && stencilFunc && stencilMask && stencilOp);
         ASSERT_NO_FATAL_FAILURE(openDevice(window()));
+        layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
+        layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
     }
     // The settings the tests change back to those of the open, and the back buffer cleared to blue.
     void startOver() {
@@ -55,6 +64,8 @@ protected:
         depthMask(FXFALSE);
         disable(GR_STENCIL_MODE_EXT);
         stencilFunc(GR_CMP_ALWAYS, 0, 0xFF);
+        stencilOp(GR_STENCILOP_KEEP, GR_STENCILOP_KEEP, GR_STENCILOP_KEEP);
+        stencilMask(0xFF);
         writeColorFormat(GR_COLORFORMAT_ARGB);
         constantAlpha(0xFF);
         constantDepth(0xFFFF);
@@ -83,6 +94,13 @@ protected:
             }
         }
     }
+    // Green triangles over the block, under the settings in force.
+    void drawGreenOverBlock() {
+        const float x0 = (float)kX, y0 = (float)kY, x1 = x0 + kSide, y1 = y0 + kSide;
+        Vertex a = {x0, y0, 0, 255, 0}, b = {x1, y0, 0, 255, 0}, c = {x1, y1, 0, 255, 0}, d = {x0, y1, 0, 255, 0};
+        draw(&a, &b, &c);
+        draw(&a, &c, &d);
+    }
     // Every pixel of the block (whose top row is top) in a buffer is the given 565 colour.
     ::testing::AssertionResult blockIs(GrBuffer_t buffer, uint16_t want, uint32_t top = kY) {
         std::vector<uint16_t> pixels(kSide * kSide, 0xDEAD);
@@ -107,6 +125,8 @@ protected:
     BlendExtProc blendExt = nullptr;
     OneArgProc enable = nullptr, disable = nullptr;
     StencilFuncProc stencilFunc = nullptr;
+    OneArgProc stencilMask = nullptr;
+    StencilOpProc stencilOp = nullptr;
 };
 
 // A back-buffer write still waiting to be drawn when the buffer is cleared is covered by the
@@ -151,6 +171,12 @@ TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) 
         {"chroma key value changed: the keyed pixels stay out",
          [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
          kRed565, [this] { chromakeyValue(0x00FF00); }, kBlue565},
+        {"chroma key value changed in the green byte only: the keyed pixels stay out",
+         [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
+         kRed565, [this] { chromakeyValue(0xFFFF00); }, kBlue565},
+        {"chroma key value changed in the blue byte only: the keyed pixels stay out",
+         [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
+         kRed565, [this] { chromakeyValue(0xFF00FF); }, kBlue565},
         {"chroma key value changed to the pixels: they stay in",
          [this] { chromakeyValue(0x00FF00); chromakeyMode(GR_CHROMAKEY_ENABLE); }, GR_LFBWRITEMODE_565, FXTRUE,
          kRed565, [this] { chromakeyValue(0xFF0000); }, kRed565},
@@ -181,6 +207,38 @@ TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) 
              stencilFunc(GR_CMP_NEVER, 0, 0xFF);
          },
          kRed565},
+        {"stencil test switched on under a failing stencil function",
+         [this] {
+             depthMode(GR_DEPTHBUFFER_WBUFFER);
+             stencilFunc(GR_CMP_NEVER, 0, 0xFF);
+         },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { enable(GR_STENCIL_MODE_EXT); }, kRed565},
+        {"stencil test switched off under a failing stencil function: the pixels stay out",
+         [this] {
+             depthMode(GR_DEPTHBUFFER_WBUFFER);
+             enable(GR_STENCIL_MODE_EXT);
+             stencilFunc(GR_CMP_NEVER, 0, 0xFF);
+         },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { disable(GR_STENCIL_MODE_EXT); }, kBlue565},
+        // Written with the stencil write mask 0, the block leaves the stencil buffer 0 there, so
+        // green drawn where the stencil is 1 does not show over it.
+        {"stencil write mask opened after a write made with it closed: the stencil stays unmarked",
+         [this] {
+             depthMode(GR_DEPTHBUFFER_WBUFFER);
+             clearExt(kBlue, 0, 0, 0);
+             enable(GR_STENCIL_MODE_EXT);
+             stencilFunc(GR_CMP_ALWAYS, 1, 0xFF);
+             stencilOp(GR_STENCILOP_KEEP, GR_STENCILOP_KEEP, GR_STENCILOP_REPLACE);
+             stencilMask(0);
+         },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565,
+         [this] {
+             stencilMask(0xFF);
+             stencilFunc(GR_CMP_EQUAL, 1, 0xFF);
+             stencilOp(GR_STENCILOP_KEEP, GR_STENCILOP_KEEP, GR_STENCILOP_KEEP);
+             drawGreenOverBlock();
+         },
+         kRed565},
         {"constant alpha dropped to 0 under an alpha blend",
          [this] { blend(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO); },
          GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { constantAlpha(0); }, kRed565},
@@ -203,15 +261,19 @@ TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) 
     }
 }
 
-// A second write lock taken while the first one's writes still wait shares the shadow with them;
-// a setting changed while it is held leaves the first lock's pixels as they were at their
-// unlock, and the second lock's pixels written after the change take it. The two blocks lie
-// on pages of their own.
+// A setting changed while a write lock is held leaves the pixels written before the change as
+// they were: when the lock was taken while an earlier lock's writes still waited (they share the
+// shadow), those are drawn at once as written, and the held lock's pixels written after the
+// change take it; when nothing waited, what the held lock wrote before the change is kept and
+// drawn with the rest at its unlock. The two blocks lie on pages of their own.
 TEST_F(ApiLfbOrder, SettingsChangedUnderALaterLockLeaveTheEarlierWritesAsWritten) {
     const uint32_t red8888 = 0xFFFF0000u, redRgba = 0xFF0000FFu;
     const uint32_t secondTop = kY + 4 * kSide;
+    const auto keyRed = [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); };
+    const auto keyGreen = [this] { chromakeyValue(0x00FF00); chromakeyMode(GR_CHROMAKEY_ENABLE); };
     const struct {
         const char* name;
+        bool firstPending;   // the first block by an earlier lock, still waiting; else by the held one
         std::function<void()> before;
         GrLfbWriteMode_t mode;
         FxBool pipeline;
@@ -220,24 +282,34 @@ TEST_F(ApiLfbOrder, SettingsChangedUnderALaterLockLeaveTheEarlierWritesAsWritten
         uint32_t second;
         uint16_t wantFirst, wantSecond;
     } cases[] = {
-        {"8888 written as ARGB, then the RGBA order", [] {}, GR_LFBWRITEMODE_8888, FXFALSE, red8888,
+        {"8888 written as ARGB, then the RGBA order", true, [] {}, GR_LFBWRITEMODE_8888, FXFALSE, red8888,
          [this] { writeColorFormat(GR_COLORFORMAT_RGBA); }, redRgba, kRed565, kRed565},
-        {"chroma key switched off", [this] { chromakeyValue(0xFF0000); chromakeyMode(GR_CHROMAKEY_ENABLE); },
-         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { chromakeyMode(GR_CHROMAKEY_DISABLE); }, kRed565, kBlue565,
-         kRed565},
+        {"chroma key switched off", true, keyRed, GR_LFBWRITEMODE_565, FXTRUE, kRed565,
+         [this] { chromakeyMode(GR_CHROMAKEY_DISABLE); }, kRed565, kBlue565, kRed565},
+        {"nothing waiting, chroma key moved to another colour", false, keyGreen, GR_LFBWRITEMODE_565, FXTRUE,
+         kRed565, [this] { chromakeyValue(0x0000FF); }, kRed565, kRed565, kRed565},
+        {"nothing waiting, constant alpha changed", false, [] {}, GR_LFBWRITEMODE_565, FXFALSE, kRed565,
+         [this] { constantAlpha(0x40); }, kRed565, kRed565, kRed565},
+        {"nothing waiting, colour mask switched off and on", false, [] {}, GR_LFBWRITEMODE_565, FXFALSE, kRed565,
+         [this] { colorMask(FXFALSE, FXFALSE); colorMask(FXTRUE, FXFALSE); }, kRed565, kRed565, kRed565},
     };
     for (const auto& c : cases) {
         startOver();
         c.before();
-        writeBlock(c.mode, c.pipeline, c.first);
+        if (c.firstPending) {
+            writeBlock(c.mode, c.pipeline, c.first);
+        }
         GrLfbInfo_t info;
         ASSERT_EQ(lockFresh(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, c.mode, GR_ORIGIN_UPPER_LEFT, c.pipeline, &info),
                   FXTRUE);
+        if (!c.firstPending) {
+            fillBlock(info, c.mode, c.first, kY);
+        }
         c.change();
         fillBlock(info, c.mode, c.second, secondTop);
         ASSERT_EQ(unlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER), FXTRUE);
-        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.wantFirst)) << c.name << ": the first lock's block";
-        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.wantSecond, secondTop)) << c.name << ": the second lock's block";
+        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.wantFirst)) << c.name << ": the first block";
+        EXPECT_TRUE(blockIs(GR_BUFFER_BACKBUFFER, c.wantSecond, secondTop)) << c.name << ": the second block";
     }
 }
 

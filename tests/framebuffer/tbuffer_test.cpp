@@ -178,22 +178,58 @@ TEST_F(TBuffer, AHostResolveMidFrameDrawsInsideItsSceneAndLeavesTheFeatureOff) {
     ASSERT_NE(gTBufferTargets[0], nullptr);
     EXPECT_EQ(gTBufferActive, 0);
     EXPECT_EQ(gTBufferMask, 0xFu);
-    for (DWORD i = 0; i < 4; ++i) {
-        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
-        EXPECT_EQ(writeEnable(i), 0xFu) << i;
-    }
     // Four copies of one image come back as that image within one unit.
     Picture back = readSurface(gBufferSurfaces[gState.backBuffer]);
     EXPECT_TRUE(channelsWithin(back.at(7, 7), 0x336699, 1));
-    // The resolve was drawn inside the open scene: none begun twice, none ended outside.
+    // The resolve was drawn inside the open scene: none begun twice, none ended outside. Drawing
+    // goes on into the back buffer, which the swap presents, and not into the sub-buffers.
     fill(0x00FF00, 0, 0, 10, 10);
-    EXPECT_EQ(subBufferAt(0, 5, 5), 0x00FF00u);
+    EXPECT_EQ(readSurface(gBufferSurfaces[gState.backBuffer]).at(5, 5), 0x00FF00u);
+    EXPECT_TRUE(channelsWithin(subBufferAt(0, 5, 5), 0x336699, 1));
     EXPECT_EQ(deviceSeam().scenesRefused, 0);
     // The host's textures are bound again: the blank texture where none is recorded.
     IDirect3DBaseTexture9* stage0 = NULL;
     gDevice->GetTexture(0, &stage0);
     EXPECT_EQ(stage0, (IDirect3DBaseTexture9*)gBlankTexture);
     if (stage0 != NULL) stage0->Release();
+}
+
+// A resolve before any selection, the first of the device's life and a later one, leaves the
+// target drawing went into bound alone: the back buffer, the front buffer or a texture buffer,
+// render targets 1 to 3 unbound and target 0 under the host's colour mask.
+TEST_F(TBuffer, AResolveBeforeAnySelectionLeavesDrawingWhereItWent) {
+    const struct {
+        const char* name;
+        GrBuffer_t buffer;
+        FxBool colourMask;
+    } cases[] = {
+        {"back buffer", GR_BUFFER_BACKBUFFER, FXTRUE},
+        {"front buffer", GR_BUFFER_FRONTBUFFER, FXTRUE},
+        {"texture buffer", GR_BUFFER_TEXTUREBUFFER_EXT, FXTRUE},
+        {"back buffer under the colour mask off", GR_BUFFER_BACKBUFFER, FXFALSE},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (round == 0 ? ", first" : ", later") << " resolve");
+            grRenderBuffer(c.buffer);
+            if (c.buffer == GR_BUFFER_TEXTUREBUFFER_EXT) {
+                grTextureBufferExt(0, 0x20000, 6, 6, 0, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_BOTH);
+            }
+            grColorMask(c.colourMask, FXFALSE);
+            IDirect3DSurface9* const drawn = boundTarget(0);
+            ASSERT_NE(drawn, nullptr);
+            grTBufferWriteMaskExt(0xFFFFFFFF);
+            ASSERT_NE(gTBufferTargets[0], nullptr);
+            EXPECT_EQ(gTBufferActive, 0);
+            EXPECT_EQ(boundTarget(0), drawn);
+            for (DWORD i = 1; i < 4; ++i) {
+                EXPECT_EQ(boundTarget(i), nullptr) << i;
+            }
+            EXPECT_EQ(writeEnable(0), c.colourMask ? 0xFu : 0u);
+            grColorMask(FXTRUE, FXFALSE);
+            grRenderBuffer(GR_BUFFER_BACKBUFFER);
+        }
+    }
 }
 
 TEST_F(TBuffer, WithoutPixelShadersTheFixedStagesGiveTheSameAverage) {
