@@ -100,6 +100,7 @@ int tbufferBindSelected() {
             gDevice->SetRenderTarget(next++, gTBufferTargets[i]);
         }
     }
+    reapplyClipWindow();   // binding target 0 reset the scissor rectangle: the clear keeps to the clip window
     return 1;
 }
 

@@ -449,3 +449,35 @@ TEST_F(TBuffer, BothClearsKeepToTheColourMaskInTheSelectedSubBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both clears stay inside the clip window in every sub-buffer, whichever the selection takes:
+// binding only the selected ones must not widen the clear to the whole target.
+TEST_F(TBuffer, BothClearsKeepToTheClipWindowUnderEverySelection) {
+    for (const auto& c : kWhiteClears) {
+        for (uint32_t mask : {0xFu, 0x5u, 0x2u, 0xAu}) {
+            SCOPED_TRACE(testing::Message() << c.name << " mask " << std::hex << mask);
+            grClipWindow(0, 0, kWidth, kHeight);
+            grTBufferWriteMaskExt(0xF);
+            grBufferClear(0x112233, 0, 0);
+            grTBufferWriteMaskExt(mask);
+            grClipWindow(100, 100, 200, 200);
+            c.clearWhite();
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t inside = (mask >> i & 1u) != 0 ? 0xFFFFFFu : 0x112233u;
+                EXPECT_EQ(subBufferAt(i, 150, 150), inside) << "sub-buffer " << i;
+                EXPECT_EQ(subBufferAt(i, 40, 40), 0x112233u) << "sub-buffer " << i;
+                EXPECT_EQ(subBufferAt(i, 250, 210), 0x112233u) << "sub-buffer " << i;
+            }
+            // Drawing after the clear is still clipped.
+            fill(0x00FF00);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(subBufferAt(i, 40, 40), 0x112233u) << "after a draw, sub-buffer " << i;
+            }
+        }
+    }
+    grClipWindow(0, 0, kWidth, kHeight);
+}
+
+}  // namespace
