@@ -12,10 +12,36 @@
 #include <mmsystem.h>
 #include <string.h>
 
-void releaseKeptDevice() {
+// Everything made on the device that the library holds: the texture records' textures (the
+// records stay; the next open re-creates their textures), the shader cache and the base
+// resources. Downloads and drawing after a host-mode-1 close make textures and shaders on the
+// kept device, so this runs again before that device goes.
+static void releaseObjectsMadeOnDevice() {
+    texRecordsReleaseTextures();
+    for (int i = 0; i < SHADER_CACHE_SLOTS; ++i) {
+        if (gShaderCache[i].shader != NULL) {
+            gShaderCache[i].shader->Release();
+            memset(&gShaderCache[i], 0, sizeof(gShaderCache[i]));
+        }
+    }
+    gShaderCacheNext = 0;
+    gShaderCacheCurrent = 0;
+    releaseObject(gVertexDecl);
+    releaseDefaultPoolResources();
+    releaseObject(gBlankTexture);
+    releaseObject(gStippleTexture);
+    releaseObject(gDirectDraw);
+}
+
+static void releaseDeviceAndD3D() {
     releaseObject(gDevice);
     releaseObject(gD3D);
     gDeviceKept = 0;
+}
+
+void releaseKeptDevice() {
+    releaseObjectsMadeOnDevice();
+    releaseDeviceAndD3D();
 }
 
 // The one list of the surfaces and textures a Reset needs gone, in the order they are released.
@@ -48,25 +74,12 @@ void freeFrameBufferShadows() {
 
 void releaseDeviceResources(int keepDevice) {
     stopPresentationTimer();
-    texRecordsReleaseTextures();   // the records stay; the next open re-creates their textures
-    for (int i = 0; i < SHADER_CACHE_SLOTS; ++i) {
-        if (gShaderCache[i].shader != NULL) {
-            gShaderCache[i].shader->Release();
-            memset(&gShaderCache[i], 0, sizeof(gShaderCache[i]));
-        }
-    }
-    gShaderCacheNext = 0;
-    gShaderCacheCurrent = 0;
-    releaseObject(gVertexDecl);
-    releaseDefaultPoolResources();
+    releaseObjectsMadeOnDevice();
     freeFrameBufferShadows();
-    releaseObject(gBlankTexture);
-    releaseObject(gStippleTexture);
-    releaseObject(gDirectDraw);
     if (keepDevice && gDevice != NULL) {
         gDeviceKept = 1;
     } else {
-        releaseKeptDevice();
+        releaseDeviceAndD3D();
     }
     if (gWindowStyleChanged == 1) {
         SetWindowLongA(gHwnd, GWL_STYLE, gSavedWindowStyle);

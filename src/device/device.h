@@ -72,5 +72,6 @@ inline void releaseObject(T*& object) {
 void releaseDeviceResources(int keepDevice);
 // Frees the three frame-buffer shadows (memory of the library's own, no Direct3D object).
 void freeFrameBufferShadows();
-// Releases a device and Direct3D object that a host-mode-1 close kept.
+// Releases a device and Direct3D object that a host-mode-1 close kept, and first what was made on
+// that device since the close (texture records' textures, cached shaders, other device objects).
 void releaseKeptDevice();
