@@ -290,4 +290,34 @@ TEST_F(HandOffUnanswered, CloseReleasesTheDeviceAndTheLateRequestDoesNothing) {
     DestroyWindow(own);
 }
 
+// The window's thread takes the open but has not finished it when the wait ends (its timer
+// start is held back): the caller gets 1, and the open still completes there.
+HANDLE gTimerGate;
+MMRESULT WINAPI gatedStart(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+    WaitForSingleObject(gTimerGate, 60000);
+    return countedStart(delay, resolution, callback, user, flags);
+}
+
+TEST_F(HandOffUnanswered, OpenStillRunningWhenTheWaitEndsReturnsOneAndCompletes) {
+    WindowThread owner;
+    owner.start(true);
+    gTimerGate = CreateEventA(NULL, TRUE, FALSE, NULL);
+    gTimerStart = gatedStart;
+    OpenRequest request = {owner.window, kWindowed640x480, FXFALSE};
+    HANDLE worker = CreateThread(NULL, 0, OpenRequest::run, &request, 0, NULL);
+    ASSERT_EQ(WaitForSingleObject(worker, 60000), WAIT_OBJECT_0);
+    CloseHandle(worker);
+    EXPECT_EQ(request.opened, FXTRUE);
+    EXPECT_EQ(gLiveTimers, 0) << "the open had finished before the wait ended";
+    SetEvent(gTimerGate);
+    owner.sync();
+    EXPECT_NE(gDevice, nullptr);
+    EXPECT_EQ(gHwnd, owner.window);
+    EXPECT_EQ(gLiveTimers, 1);
+    grSstWinClose(0);
+    EXPECT_EQ(gDevice, nullptr);
+    owner.stop();
+    CloseHandle(gTimerGate);
+}
+
 }  // namespace
