@@ -10,14 +10,7 @@
 
 namespace {
 
-const uint32_t kWindowed640x480 = 0x80000007u;
 const uint32_t kWindowed800x600 = 0x80000008u;
-
-class HandOff : public ::testing::Test {
-protected:
-    void SetUp() override { grGlideInit(); }
-    void TearDown() override { grSstWinClose(0); }
-};
 
 // A window whose thread does not pump: the open gives up after the hand-off's 10 s with
 // nothing made and the host's procedure back, and the request the thread reads later is void.

@@ -11,14 +11,6 @@
 
 namespace {
 
-const uint32_t kWindowed640x480 = 0x80000007u;
-
-class HandOff : public ::testing::Test {
-protected:
-    void SetUp() override { grGlideInit(); }
-    void TearDown() override { grSstWinClose(0); }
-};
-
 // A mode the display refuses (full screen 16384 x 16384, no frame buffer of that size) fails
 // the same way whether the open runs on the caller's own window or is handed to the thread of
 // another thread's window; a good mode opens either way.

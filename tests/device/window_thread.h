@@ -1,10 +1,21 @@
-// Helpers of the hand-off tests: a thread owning a window that pumps its messages (or does
-// not), an open made on a thread of the test's choice, and timers counted through the seam.
+// Helpers of the hand-off tests: their fixture, a thread owning a window that pumps its
+// messages (or does not), an open made on a thread of the test's choice, and timers counted
+// through the seam.
 #pragma once
 #include "device/timer.h"
 #include "glide_exports.h"
 #include "test_window.h"
+#include <gtest/gtest.h>
 #include <windows.h>
+
+const uint32_t kWindowed640x480 = 0x80000007u;
+
+// Each test starts from grGlideInit and ends with a close.
+class HandOff : public ::testing::Test {
+protected:
+    void SetUp() override { grGlideInit(); }
+    void TearDown() override { grSstWinClose(0); }
+};
 
 // A thread that makes a window of its own, then pumps its messages (or, with pump off, sits
 // without pumping until released) until told to end.
