@@ -70,7 +70,14 @@ inline void releaseObject(T*& object) {
 // timer, gives the window its style back and shows the cursor again. With keepDevice the
 // device and the Direct3D object stay (host mode 1) and gDeviceKept says so.
 void releaseDeviceResources(int keepDevice);
+// The close's release when the window's thread does not answer, on the calling thread without
+// waiting for that thread: what releaseDeviceResources releases, except that a full-screen
+// device (and the window's style, when the open changed it) is given back by a thread of its
+// own, which finishes once the window's thread reads its messages. gDevice is NULL afterwards
+// unless keepDevice kept it.
+void releaseDeviceOffWindowThread(int keepDevice);
 // Frees the three frame-buffer shadows (memory of the library's own, no Direct3D object).
 void freeFrameBufferShadows();
-// Releases a device and Direct3D object that a host-mode-1 close kept.
+// Releases a device and Direct3D object that a host-mode-1 close kept, and first what was made on
+// that device since the close (texture records' textures, cached shaders, other device objects).
 void releaseKeptDevice();

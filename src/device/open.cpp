@@ -500,12 +500,16 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
     }
     if (GetWindowThreadProcessId(gHwnd, NULL) != GetCurrentThreadId()) {
         const int handOff = handOffToWindowThread(HANDOFF_OPEN);
-        if (handOff == HANDOFF_DONE) {
-            return FXTRUE;   // the open ran (or is still running) on the window's thread
+        if (handOff == HANDOFF_DONE || handOff == HANDOFF_FAILED) {
+            return handOff == HANDOFF_DONE ? FXTRUE : FXFALSE;   // what the open there did
+        }
+        if (handOff == HANDOFF_RUNNING) {
+            // Still running on the window's thread under the lock: every call that follows
+            // waits for it and finds its device, or none.
+            return FXTRUE;
         }
         if (handOff == HANDOFF_UNANSWERED) {
             // The window's thread did not take the request in time; it never will now.
-            apiEnter("grSstWinOpen()");
             undoWindowOfFailedOpen();
             apiLeave();
             return FXFALSE;

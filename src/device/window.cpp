@@ -15,7 +15,7 @@
 
 static HWND gSubclassedHwnd;   // the window glideWindowProc is installed on
 
-enum { HANDOFF_WAIT_MS = 10000 };
+DWORD gHandOffWaitMs = 10000;
 
 static int isWindowThread(HWND hwnd) {
     return GetWindowThreadProcessId(hwnd, NULL) == GetCurrentThreadId();
@@ -31,6 +31,9 @@ int onWindowThread() {
 static volatile LONG gHandOffToken;
 static volatile LONG gHandOffSerial;
 static WPARAM gHandOffWhat;
+// What the last request taken on the window's thread returned, and the token it bore.
+static volatile LONG gHandOffDoneToken;
+static volatile LONG gHandOffDoneResult;
 
 static int claimHandOff(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return msg == WM_USER && (wParam == HANDOFF_OPEN || wParam == HANDOFF_CLOSE) && lParam != 0 &&
@@ -40,9 +43,10 @@ static int claimHandOff(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 static LRESULT CALLBACK glideWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const int handled = claimHandOff(hwnd, msg, wParam, lParam);
+    FxBool done = FXTRUE;
     if (handled && wParam == HANDOFF_OPEN) {
-        grSstWinOpen((FxU32)(uintptr_t)gHwnd, gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin,
-                     gOpenNumColorBuffers, gOpenNumAuxBuffers);
+        done = grSstWinOpen((FxU32)(uintptr_t)gHwnd, gOpenResolution, gOpenRefresh, gColorFormat, gOpenOrigin,
+                            gOpenNumColorBuffers, gOpenNumAuxBuffers);
     } else if (handled) {
         grSstWinClose(1);
     }
@@ -50,6 +54,8 @@ static LRESULT CALLBACK glideWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     LRESULT result = gOldWndProc != NULL ? CallWindowProcA(gOldWndProc, hwnd, msg, wParam, lParam)
                                          : DefWindowProcA(hwnd, msg, wParam, lParam);
     if (handled) {
+        InterlockedExchange(&gHandOffDoneResult, done ? 1 : 0);
+        InterlockedExchange(&gHandOffDoneToken, (LONG)lParam);
         SetEvent(gWindowEvent);
     }
     return result;
@@ -80,16 +86,18 @@ int handOffToWindowThread(WPARAM what) {
     // Bounded like the wait below: a window whose thread never pumps messages must not hold
     // the caller for ever.
     DWORD_PTR answer = 0;
-    SendMessageTimeoutA(hwnd, WM_USER, what, (LPARAM)token, SMTO_NORMAL, HANDOFF_WAIT_MS, &answer);
+    SendMessageTimeoutA(hwnd, WM_USER, what, (LPARAM)token, SMTO_NORMAL, gHandOffWaitMs, &answer);
     if (InterlockedCompareExchange(&gHandOffToken, 0, token) == token) {
         // Not taken, and now it never will be: a late delivery finds no pending request.
         apiEnter("handOffToWindowThread()");
         removeWindowSubclass();
-        apiLeave();
         return HANDOFF_UNANSWERED;
     }
-    WaitForSingleObject(gWindowEvent, HANDOFF_WAIT_MS);
-    return HANDOFF_DONE;
+    if (WaitForSingleObject(gWindowEvent, gHandOffWaitMs) != WAIT_OBJECT_0 ||
+        InterlockedCompareExchange(&gHandOffDoneToken, 0, 0) != token) {
+        return HANDOFF_RUNNING;   // taken, and still running there (under the lock)
+    }
+    return InterlockedCompareExchange(&gHandOffDoneResult, 0, 0) ? HANDOFF_DONE : HANDOFF_FAILED;
 }
 
 void removeWindowSubclass() {
@@ -239,11 +247,18 @@ void libraryUnloadCleanup() {
 
 extern "C" FxBool GLIDE_API grSstWinClose(GrContext_t context) {
     apiEnter("grSstWinClose()");
-    if (!onWindowThread() && handOffToWindowThread(HANDOFF_CLOSE)) {
-        return FXTRUE;
+    if (onWindowThread()) {
+        removeWindowSubclass();
+        releaseDeviceResources(gHostMode == 1);
+    } else {
+        const int handOff = handOffToWindowThread(HANDOFF_CLOSE);
+        if (handOff != HANDOFF_NOT_SENT && handOff != HANDOFF_UNANSWERED) {
+            return FXTRUE;   // closed on the window's thread (or closing there, under the lock)
+        }
+        // Nobody on the window's thread takes the close: it is done here, without waiting for
+        // that thread. A late delivery of the request finds nothing pending.
+        releaseDeviceOffWindowThread(gHostMode == 1);
     }
-    removeWindowSubclass();
-    releaseDeviceResources(gHostMode == 1);
     apiLeave();
     return FXTRUE;
 }

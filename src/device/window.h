@@ -11,15 +11,21 @@ enum { HANDOFF_OPEN = 1, HANDOFF_CLOSE = 2 };
 int onWindowThread();
 
 // Results of handOffToWindowThread.
-enum { HANDOFF_NOT_SENT = 0, HANDOFF_DONE = 1, HANDOFF_UNANSWERED = 2 };
+enum { HANDOFF_NOT_SENT = 0, HANDOFF_DONE = 1, HANDOFF_UNANSWERED = 2, HANDOFF_FAILED = 3, HANDOFF_RUNNING = 4 };
+
+// How long the hand-off waits for the window's thread to take a request, and again for it to
+// finish (10 s; tests shorten it).
+extern DWORD gHandOffWaitMs;
 
 // Called with the API lock held once, off the window's thread. When the window still exists
 // and the subclass is (or gets) installed on it: releases the lock and sends WM_USER with what
-// (at most 10 s for the window's thread to take it), then waits up to 10 s for it to finish
-// and returns HANDOFF_DONE; when the thread did not take it in time, removes the subclass and
-// returns HANDOFF_UNANSWERED (the request is then void). Either way the lock is no longer
-// held. Otherwise returns HANDOFF_NOT_SENT with the lock still held, and the caller does the
-// work itself.
+// (at most gHandOffWaitMs for the window's thread to take it), then waits as long again for it
+// to finish. Returns HANDOFF_DONE or HANDOFF_FAILED by what the work there returned, or
+// HANDOFF_RUNNING when it had not finished (it goes on there, under the lock), all with the
+// lock no longer held. When the thread did not take the request in time, removes the subclass
+// and returns HANDOFF_UNANSWERED with the lock held again (the request is then void: a late
+// delivery does nothing). Otherwise returns HANDOFF_NOT_SENT with the lock still held. After
+// NOT_SENT and UNANSWERED the caller does the work itself.
 int handOffToWindowThread(WPARAM what);
 
 // Puts the window procedure that the subclass replaced back, on the window it was installed on.

@@ -6,62 +6,11 @@
 #include "glide_exports.h"
 #include <gtest/gtest.h>
 #include "test_window.h"
+#include "window_thread.h"
 
 namespace {
 
-const uint32_t kWindowed640x480 = 0x80000007u;
 const uint32_t kWindowed800x600 = 0x80000008u;
-
-// A thread that makes a window of its own, then pumps its messages (or, with pump off, sits
-// without pumping until released) until told to end.
-struct WindowThread {
-    HANDLE thread = NULL, ready = NULL, release = NULL, end = NULL;
-    HWND window = NULL;
-    bool pumpAtOnce = true;
-    uint32_t openResolution = 0;   // when not 0, the thread opens a device on its window
-    FxBool opened = FXFALSE;
-
-    static DWORD WINAPI run(void* p) {
-        WindowThread* t = (WindowThread*)p;
-        t->window = createTestWindow("HandOffTestWnd", "hand-off test");
-        SetEvent(t->ready);
-        if (!t->pumpAtOnce) {
-            WaitForSingleObject(t->release, 60000);   // a thread busy elsewhere: no messages pumped
-        }
-        if (t->openResolution != 0) {
-            t->opened = grSstWinOpen((FxU32)(uintptr_t)t->window, t->openResolution, 0, 0, 0, 2, 1);
-        }
-        for (;;) {
-            DWORD r = MsgWaitForMultipleObjects(1, &t->end, FALSE, INFINITE, QS_ALLINPUT);
-            MSG msg;
-            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            if (r == WAIT_OBJECT_0) break;
-        }
-        DestroyWindow(t->window);
-        return 0;
-    }
-    void start(bool pump, uint32_t resolution = 0) {
-        pumpAtOnce = pump;
-        openResolution = resolution;
-        ready = CreateEventA(NULL, TRUE, FALSE, NULL);
-        release = CreateEventA(NULL, TRUE, FALSE, NULL);
-        end = CreateEventA(NULL, TRUE, FALSE, NULL);
-        thread = CreateThread(NULL, 0, run, this, 0, NULL);
-        WaitForSingleObject(ready, 10000);
-    }
-    void stop() {
-        SetEvent(release);
-        SetEvent(end);
-        WaitForSingleObject(thread, 20000);
-        for (HANDLE h : {thread, ready, release, end}) CloseHandle(h);
-    }
-};
-
-class HandOff : public ::testing::Test {
-protected:
-    void SetUp() override { grGlideInit(); }
-    void TearDown() override { grSstWinClose(0); }
-};
 
 // A window whose thread does not pump: the open gives up after the hand-off's 10 s with
 // nothing made and the host's procedure back, and the request the thread reads later is void.
@@ -123,18 +72,6 @@ TEST_F(HandOff, HostsOwnWmUserIsNotTakenForARequest) {
         grSstWinClose(0);
         DestroyWindow(window);
     }
-}
-
-// Timers started and not yet killed, through the timer calls' seam.
-LONG gLiveTimers;
-MMRESULT WINAPI countedStart(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
-    MMRESULT id = timeSetEvent(delay, resolution, callback, user, flags);
-    if (id != 0) InterlockedIncrement(&gLiveTimers);
-    return id;
-}
-MMRESULT WINAPI countedKill(UINT id) {
-    InterlockedDecrement(&gLiveTimers);
-    return timeKillEvent(id);
 }
 
 // Two threads open at once, each on its own window, both past the unlocked test before either
