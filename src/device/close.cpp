@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "framebuffer/depth.h"
 #include "device/timer.h"
+#include "device/window.h"
 #include "framebuffer/ext_buffers.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
@@ -16,6 +17,7 @@ void releaseKeptDevice() {
     releaseObject(gDevice);
     releaseObject(gD3D);
     gDeviceKept = 0;
+    dropLibraryHold();
 }
 
 // The one list of the surfaces and textures a Reset needs gone, in the order they are released.

@@ -541,6 +541,9 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
         ShowWindow(gHwnd, SW_HIDE);
         return failOpen();
     }
+    if (!windowed) {
+        holdLibraryForDevice();   // a FreeLibrary before the close leaves the device reachable
+    }
 
     if (!windowed && nAuxBuffers == 1 && gOutputWidth == 640 && gOutputHeight == 480 && gOutputRefresh == 60 &&
         GetWindowLongA(gHwnd, GWL_EXSTYLE) == WS_EX_TOPMOST) {

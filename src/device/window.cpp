@@ -181,6 +181,24 @@ void destroyOwnWindow() {
 
 // ---- Unload -------------------------------------------------------------------------------
 
+static HMODULE gHeldModule;   // this library, while a full-screen device holds it loaded
+
+void holdLibraryForDevice() {
+    if (gHeldModule == NULL &&
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)(void*)holdLibraryForDevice,
+                            &gHeldModule)) {
+        gHeldModule = NULL;
+    }
+}
+
+void dropLibraryHold() {
+    HMODULE module = gHeldModule;
+    gHeldModule = NULL;
+    if (module != NULL) {
+        FreeLibrary(module);   // called from an export or its hand-off: the host holds a reference too
+    }
+}
+
 enum { UNLOAD_IDLE_WAIT_MS = 500 };
 
 // 1 when the device can be released on the unloading thread, which holds the loader lock: no
@@ -207,6 +225,7 @@ static void keepDeviceCodeLoaded() {
 }
 
 void libraryUnloadCleanup() {
+    gHeldModule = NULL;   // only a host freeing more than it loaded gets here with it held
     stopPresentationTimer();
     removeWindowSubclass();
     if (gDevice == NULL) {

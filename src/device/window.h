@@ -40,6 +40,14 @@ void hideOwnWindowBeside(HWND used);
 // only hidden: destroying it would wait for that thread.
 void destroyOwnWindow();
 
+// While a full-screen device lives the library holds a reference on itself, so that a host's
+// FreeLibrary leaves it loaded: releasing that device may need its window's thread, which the
+// unload must not wait for, and a device kept by an unload could be reached by nobody. The next
+// load finds the device (an open in its mode reuses it, any other closes it); releasing the
+// device drops the reference. Both are no-ops when there is nothing to take or drop.
+void holdLibraryForDevice();
+void dropLibraryHold();
+
 // At unload (not at process exit): nothing may point into the library's code afterwards, and
 // what the library allocated for the process goes: the device and everything made on it, the
 // texture records, the texture memory, the record table and the library's own window with its

@@ -182,34 +182,4 @@ TEST(Unload, FromAWorkerWhileTheWindowsThreadWaitsReturns) {
 }
 
 
-// A full-screen device on a window of another thread cannot be released at unload (that would
-// wait for the window's thread): it stays, and so must the system code its window still calls.
-// The window is then deactivated and activated again, which reaches the kept device's handlers.
-TEST(Unload, AFullScreenDeviceKeptAtUnloadLeavesItsWindowWorking) {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(failOnFault);
-    HWND window = createTestWindow("UnloadKeptWnd", "unload kept", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
-    ASSERT_NE(window, (HWND)NULL);
-    HMODULE glide = loadAndOpen(window, GR_RESOLUTION_640x480);   // full screen
-    ASSERT_NE(glide, (HMODULE)NULL);
-    struct Unload {
-        static DWORD WINAPI run(LPVOID module) {
-            FreeLibrary((HMODULE)module);
-            return 0;
-        }
-    };
-    HANDLE worker = CreateThread(NULL, 0, Unload::run, glide, 0, NULL);
-    ASSERT_NE(worker, (HANDLE)NULL);
-    ASSERT_EQ(WaitForSingleObject(worker, 20000), (DWORD)WAIT_OBJECT_0) << "the unload waits for the window's thread";
-    CloseHandle(worker);
-    EXPECT_EQ(GetModuleHandleA("glide3x.dll"), (HMODULE)NULL);
-    SendMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
-    SendMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
-    ShowWindow(window, SW_MINIMIZE);
-    ShowWindow(window, SW_RESTORE);
-    pumpAndSettle();
-    SUCCEED() << "the window still answers after the library was unloaded";
-    DestroyWindow(window);
-}
-
 }  // namespace
