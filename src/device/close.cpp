@@ -50,6 +50,7 @@ void freeFrameBufferShadows() {
 
 void releaseDeviceResources(int keepDevice) {
     stopPresentationTimer();
+    stopWatchingWindowPaints();
     texRecordsReleaseTextures();   // the records stay; the next open re-creates their textures
     for (int i = 0; i < SHADER_CACHE_SLOTS; ++i) {
         if (gShaderCache[i].shader != NULL) {

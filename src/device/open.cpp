@@ -125,6 +125,7 @@ static void resetPerDeviceGlobals() {
     gRenderToTexture = 0;
     gTexBufferCopyBack = 0;   // else the new device's first texture buffer is copied, not bound
     gFramePending = 0;
+    gRepaintPending = 0;
     gDeviceLost = 0;   // a device closed while lost leaves no loss behind for the new one
     gStage0TexCoordIndex = 0;
     gStage1TexCoordIndex = 1;
@@ -610,6 +611,7 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
         gHostMode = hostMode;
     }
     gSplashShown = 1;
+    watchWindowPaints();   // a paint of the window has the picture on screen shown again
     apiLeave();
     return FXTRUE;
 }

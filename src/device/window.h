@@ -25,6 +25,14 @@ int handOffToWindowThread(WPARAM what);
 // Puts the window procedure that the subclass replaced back, on the window it was installed on.
 void removeWindowSubclass();
 
+// While a device is open, paints of its window (the system's erase, or the host's own painting)
+// cover what Present showed: hooks on the window's thread (the message retrieval and the return
+// of sent messages, so the window procedure stays the host's and no frame of the library is on
+// the stack while it runs) have the timer present the last frame again. Watching starts at the
+// end of an open, on the window's thread, and stops when the device is released.
+void watchWindowPaints();
+void stopWatchingWindowPaints();
+
 // 1 when the window exists and belongs to a thread of this process.
 int windowOfThisProcess(HWND window);
 
