@@ -238,7 +238,9 @@ void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR 
             // A swap that found the device lost left no scene open; the recovery begins the
             // next one, so a tick in between neither ends nor begins one.
             const int sceneOpen = gDeviceLost == 0;
-            flushTriangleBatch();
+            if (gFramePending == 1) {
+                flushTriangleBatch();   // a repaint alone shows the front buffer as it is
+            }
             if (sceneOpen) {
                 gDevice->EndScene();
             }

@@ -15,28 +15,43 @@ void pump() {
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
-COLORREF windowPixel(HWND w, int x, int y) {
-    HDC dc = GetDC(w);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(w, dc);
-    return c;
+// A point of the window's client area that no other window covers now (other test programs
+// share the display), in client coordinates; false when the window is covered wholly.
+bool uncoveredPoint(HWND w, POINT* at) {
+    for (int y = 60; y < 480; y += 120) {
+        for (int x = 80; x < 640; x += 160) {
+            POINT p = {x, y};
+            ClientToScreen(w, &p);
+            if (WindowFromPoint(p) == w) {
+                *at = {x, y};
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
-// Reads messages until the window's middle shows colour, for at most three seconds (the
-// picture comes back within a presentation period or not at all); the colour last seen.
+// Reads messages until an uncovered point of the window shows colour: for at most three seconds
+// of the window being uncovered (the picture comes back within a presentation period or not
+// at all), and 30 s in all. The colour last seen, CLR_INVALID when the window stayed covered.
 COLORREF pumpUntilShown(HWND w, COLORREF colour) {
     COLORREF seen = CLR_INVALID;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
+    DWORD uncoveredMs = 0;
+    for (DWORD start = GetTickCount(); uncoveredMs < 3000 && GetTickCount() - start < 30000; Sleep(10)) {
         pump();
-        seen = windowPixel(w, 320, 240);
+        POINT at;
+        if (!uncoveredPoint(w, &at)) continue;
+        uncoveredMs += 10;
+        HDC dc = GetDC(w);
+        seen = GetPixel(dc, at.x, at.y);
+        ReleaseDC(w, dc);
         if (seen == colour) break;
-        Sleep(10);
     }
     return seen;
 }
 
 // A game's window whose class erases in black, as most do. It is read from the screen: placed
-// away from the corner where the other test programs' windows open.
+// away from the corner where the other test programs' windows open, and kept above theirs.
 HWND createGameWindow(DWORD style) {
     WNDCLASSA wc;
     memset(&wc, 0, sizeof(wc));
@@ -45,8 +60,8 @@ HWND createGameWindow(DWORD style) {
     wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
     wc.lpszClassName = "HeldFrameGameWnd";
     RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "held frame", WS_POPUP | style, 1260, 640, 640, 480, NULL, NULL,
-                           wc.hInstance, NULL);
+    return CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "held frame", WS_POPUP | style, 1260, 640, 640, 480,
+                           NULL, NULL, wc.hInstance, NULL);
 }
 
 TEST(HeldFrame, StaysOnScreenWheneverTheWindowPaints) {
