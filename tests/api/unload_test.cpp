@@ -218,12 +218,18 @@ public:
         CloseHandle(task_);
         CloseHandle(done_);
     }
-    // Runs work on the thread and waits for it (20 s at most).
+    // Runs work on the thread and waits for it (20 s at most), reading this thread's messages.
     void run(void (*work)(), bool quit = false) {
         work_ = work;
         quit_ = quit;
         SetEvent(task_);
-        EXPECT_EQ(WaitForSingleObject(done_, 20000), (DWORD)WAIT_OBJECT_0) << "the window thread hangs";
+        DWORD r = WAIT_TIMEOUT;
+        for (DWORD start = GetTickCount(); r != WAIT_OBJECT_0 && GetTickCount() - start < 20000;) {
+            r = MsgWaitForMultipleObjects(1, &done_, FALSE, 50, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        }
+        EXPECT_EQ(r, (DWORD)WAIT_OBJECT_0) << "the window thread hangs";
     }
 
 private:
