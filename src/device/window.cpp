@@ -116,26 +116,24 @@ static void notePaint(HWND hwnd, UINT msg) {
     }
 }
 
-static LRESULT CALLBACK paintRetrievedHook(int code, WPARAM wParam, LPARAM lParam) {
+static LRESULT paintHook(int code, WPARAM wParam, LPARAM lParam, HWND hwnd, UINT msg) {
     InterlockedIncrement(&gPaintHookCalls);
-    if (code == HC_ACTION && lParam != 0) {
-        const MSG* m = (const MSG*)lParam;
-        notePaint(m->hwnd, m->message);
+    if (code == HC_ACTION) {
+        notePaint(hwnd, msg);
     }
     LRESULT result = CallNextHookEx(NULL, code, wParam, lParam);
     InterlockedDecrement(&gPaintHookCalls);
     return result;
 }
 
+static LRESULT CALLBACK paintRetrievedHook(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* m = (const MSG*)lParam;
+    return paintHook(code, wParam, lParam, m != NULL ? m->hwnd : NULL, m != NULL ? m->message : 0);
+}
+
 static LRESULT CALLBACK paintSentHook(int code, WPARAM wParam, LPARAM lParam) {
-    InterlockedIncrement(&gPaintHookCalls);
-    if (code == HC_ACTION && lParam != 0) {
-        const CWPRETSTRUCT* m = (const CWPRETSTRUCT*)lParam;
-        notePaint(m->hwnd, m->message);
-    }
-    LRESULT result = CallNextHookEx(NULL, code, wParam, lParam);
-    InterlockedDecrement(&gPaintHookCalls);
-    return result;
+    const CWPRETSTRUCT* m = (const CWPRETSTRUCT*)lParam;
+    return paintHook(code, wParam, lParam, m != NULL ? m->hwnd : NULL, m != NULL ? m->message : 0);
 }
 
 void watchWindowPaints() {

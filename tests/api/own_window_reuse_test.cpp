@@ -95,6 +95,19 @@ void runOnAnotherThread(void (*work)(void*), void* context) {
     pump();
 }
 
+// An open without a window on this thread, which has no active window: the one library window
+// of the process afterwards, or NULL (with a failure recorded).
+HWND openWithoutAWindow(WinOpenProc open) {
+    SetActiveWindow(NULL);
+    pump();
+    EXPECT_EQ(open(0, kWindowed | GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
+              FXTRUE);
+    pump();
+    const std::vector<HWND> windows = libraryWindowsOfThisProcess();
+    EXPECT_EQ(windows.size(), 1u);
+    return windows.size() == 1 ? windows[0] : NULL;
+}
+
 // After an open in the library's window, an open in the host's own window draws there and
 // hides the library's window instead of leaving it on screen; an open without a window shows
 // the same one again. The host's window belongs to a thread of its own, which makes the open:
@@ -137,14 +150,8 @@ TEST(OwnWindowReuse, AnOpenInTheHostsWindowHidesTheLibrarysWindow) {
     EXPECT_FALSE(IsWindowVisible(own)) << "the library's window stays on screen beside the host's";
     EXPECT_EQ(host.closed, FXTRUE);
 
-    SetActiveWindow(NULL);
-    pump();
-    ASSERT_EQ(open(0, kWindowed | GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
-              FXTRUE);
-    pump();
-    const std::vector<HWND> after = libraryWindowsOfThisProcess();
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0], own);
+    const HWND after = openWithoutAWindow(open);
+    EXPECT_EQ(after, own);
     EXPECT_TRUE(IsWindowVisible(own));
     EXPECT_EQ(close(0), FXTRUE);
 }
@@ -178,17 +185,12 @@ TEST(OwnWindowReuse, AnOpenAfterTheWindowDiedWithItsThreadShowsANewOne) {
     ASSERT_NE(worker.window, (HWND)NULL) << "the worker's open made no window of the library's own";
     ASSERT_FALSE(IsWindow(worker.window)) << "the case needs the window gone with its thread";
 
-    SetActiveWindow(NULL);
-    pump();
-    ASSERT_EQ(open(0, kWindowed | GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1),
-              FXTRUE);
-    pump();
-    const std::vector<HWND> windows = libraryWindowsOfThisProcess();
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_TRUE(IsWindowVisible(windows[0]));
-    EXPECT_EQ(GetWindowThreadProcessId(windows[0], NULL), GetCurrentThreadId());
+    const HWND window = openWithoutAWindow(open);
+    ASSERT_NE(window, (HWND)NULL);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowThreadProcessId(window, NULL), GetCurrentThreadId());
     RECT r;
-    ASSERT_TRUE(GetClientRect(windows[0], &r));
+    ASSERT_TRUE(GetClientRect(window, &r));
     EXPECT_EQ(r.right - r.left, 640);
     EXPECT_EQ(close(0), FXTRUE);
 }
