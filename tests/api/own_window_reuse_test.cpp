@@ -1,6 +1,7 @@
 // Opens without a host window, again and again, with and without an active window between
 // them: the library keeps one window of its own, shown again and sized to the last open's mode,
-// instead of making another whenever no window happens to be active.
+// instead of making another whenever no window happens to be active (or a new one when that
+// window went with its thread).
 #include "glide_dll.h"
 #include "library_windows.h"
 #include "test_window.h"

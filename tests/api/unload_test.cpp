@@ -1,6 +1,8 @@
 // A host that unloads the library with a device still open: nothing may call into the unloaded
 // code afterwards (the presentation timer's period is 33 ms; a live timer would fault within it).
-// Load ... free cycles, with and without a close, keep no memory, window or window class.
+// Load ... free cycles, with and without a close, keep no memory, window or window class; a
+// windowed device on another thread's window goes at unload; a reload takes back the window an
+// earlier load left, never another process's.
 #include "glide3x.h"
 #include <gtest/gtest.h>
 #include "library_windows.h"
