@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "framebuffer/depth.h"
 #include "device/timer.h"
+#include "device/window.h"
 #include "framebuffer/ext_buffers.h"
 #include "glide_exports.h"
 #include "render/shader_cache.h"
@@ -37,6 +38,7 @@ static void releaseDeviceAndD3D() {
     releaseObject(gDevice);
     releaseObject(gD3D);
     gDeviceKept = 0;
+    dropLibraryHold();
 }
 
 void releaseKeptDevice() {
@@ -74,6 +76,7 @@ void freeFrameBufferShadows() {
 
 void releaseDeviceResources(int keepDevice) {
     stopPresentationTimer();
+    stopWatchingWindowPaints();
     releaseObjectsMadeOnDevice();
     freeFrameBufferShadows();
     if (keepDevice && gDevice != NULL) {
@@ -145,6 +148,7 @@ void releaseDeviceOffWindowThread(int keepDevice) {
         gDevice = NULL;
         gD3D = NULL;
         gDeviceKept = 0;
+        dropLibraryHold();   // the releasing thread holds the library loaded itself
     }
     HMODULE module = NULL;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)(void*)releaseDetachedThread, &module);

@@ -125,6 +125,7 @@ static void resetPerDeviceGlobals() {
     gRenderToTexture = 0;
     gTexBufferCopyBack = 0;   // else the new device's first texture buffer is copied, not bound
     gFramePending = 0;
+    gRepaintPending = 0;
     gDeviceLost = 0;   // a device closed while lost leaves no loss behind for the new one
     gStage0TexCoordIndex = 0;
     gStage1TexCoordIndex = 1;
@@ -545,6 +546,9 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
         ShowWindow(gHwnd, SW_HIDE);
         return failOpen();
     }
+    if (!windowed) {
+        holdLibraryForDevice();   // a FreeLibrary before the close leaves the device reachable
+    }
 
     if (!windowed && nAuxBuffers == 1 && gOutputWidth == 640 && gOutputHeight == 480 && gOutputRefresh == 60 &&
         GetWindowLongA(gHwnd, GWL_EXSTYLE) == WS_EX_TOPMOST) {
@@ -611,6 +615,7 @@ extern "C" FxBool GLIDE_API grSstWinOpen(FxU32 hWnd, GrScreenResolution_t resolu
         gHostMode = hostMode;
     }
     gSplashShown = 1;
+    watchWindowPaints();   // a paint of the window has the picture on screen shown again
     apiLeave();
     return FXTRUE;
 }

@@ -23,6 +23,7 @@ uint32_t gStage0TexCoordIndex;
 uint32_t gStage1TexCoordIndex = 1;
 int32_t gBufferDirty[3];
 int32_t gShamelessPlug;
+volatile LONG gRepaintPending;
 
 // A pending front-buffer frame is waited for at most this many 16 ms naps: the timer presents
 // it within one 33 ms period when it runs at all.
@@ -238,13 +239,20 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
 
 void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2) {
     timerCallbackBegin();
-    if (gDevice != NULL && gFramePending == 1 && timerTakeLock()) {
+    if (gDevice != NULL && (gFramePending == 1 || gRepaintPending > 0) && timerTakeLock()) {
         // Tested again under the lock: the device may have been closed while this tick waited.
-        if (gDevice != NULL && gFramePending == 1) {
+        // A paint after this point asks again; one before it is answered by this present.
+        const LONG repaints = gRepaintPending;
+        if (repaints > 0) {
+            InterlockedCompareExchange(&gRepaintPending, repaints - 1, repaints);
+        }
+        if (gDevice != NULL && (gFramePending == 1 || repaints > 0)) {
             // A swap that found the device lost left no scene open; the recovery begins the
             // next one, so a tick in between neither ends nor begins one.
             const int sceneOpen = gDeviceLost == 0;
-            flushTriangleBatch();
+            if (gFramePending == 1) {
+                flushTriangleBatch();   // a repaint alone shows the front buffer as it is
+            }
             if (sceneOpen) {
                 gDevice->EndScene();
             }

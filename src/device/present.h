@@ -10,6 +10,12 @@ extern uint32_t gStage0TexCoordIndex;
 extern uint32_t gStage1TexCoordIndex;
 extern int32_t gBufferDirty[3];
 extern int32_t gShamelessPlug;
+// Presents the timer still owes since the output window painted over the picture on screen: it
+// presents the front buffer (the last presented frame) again on each of its next REPAINT_TICKS
+// ticks (about a second; the system may show what a paint drew some time after a swap that
+// followed it). Set by the paint hooks of the window, 0 at every open and close.
+extern volatile LONG gRepaintPending;
+enum { REPAINT_TICKS = 30 };
 
 // Re-applies the recorded clip window (under gForceState), which follows the bound render target
 // and the output scaling in force.

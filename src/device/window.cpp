@@ -110,6 +110,64 @@ void removeWindowSubclass() {
     }
 }
 
+// ---- Paints of the output window -------------------------------------------------------------
+
+static HHOOK gPaintRetrievedHook;   // WH_GETMESSAGE: a WM_PAINT taken from the queue
+static HHOOK gPaintSentHook;        // WH_CALLWNDPROCRET: an erase or paint sent to the window
+static volatile LONG gPaintHookCalls;   // threads inside the two hooks now
+
+// The timer presents on every tick for a while, not once: a tick may come while the paint is
+// still being dispatched, and the system may show what the paint drew some time after it ended.
+static void notePaint(HWND hwnd, UINT msg) {
+    if ((msg == WM_PAINT || msg == WM_ERASEBKGND) && hwnd == gHwnd && hwnd != NULL) {
+        InterlockedExchange(&gRepaintPending, REPAINT_TICKS);
+    }
+}
+
+static LRESULT paintHook(int code, WPARAM wParam, LPARAM lParam, HWND hwnd, UINT msg) {
+    InterlockedIncrement(&gPaintHookCalls);
+    if (code == HC_ACTION) {
+        notePaint(hwnd, msg);
+    }
+    LRESULT result = CallNextHookEx(NULL, code, wParam, lParam);
+    InterlockedDecrement(&gPaintHookCalls);
+    return result;
+}
+
+static LRESULT CALLBACK paintRetrievedHook(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* m = (const MSG*)lParam;
+    return paintHook(code, wParam, lParam, m != NULL ? m->hwnd : NULL, m != NULL ? m->message : 0);
+}
+
+static LRESULT CALLBACK paintSentHook(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPRETSTRUCT* m = (const CWPRETSTRUCT*)lParam;
+    return paintHook(code, wParam, lParam, m != NULL ? m->hwnd : NULL, m != NULL ? m->message : 0);
+}
+
+void watchWindowPaints() {
+    stopWatchingWindowPaints();
+    if (gHwnd == NULL || !IsWindow(gHwnd)) {
+        return;
+    }
+    const DWORD thread = GetWindowThreadProcessId(gHwnd, NULL);
+    gPaintRetrievedHook = SetWindowsHookExA(WH_GETMESSAGE, paintRetrievedHook, NULL, thread);
+    gPaintSentHook = SetWindowsHookExA(WH_CALLWNDPROCRET, paintSentHook, NULL, thread);
+    // The open painted the window itself before its first present.
+    InterlockedExchange(&gRepaintPending, REPAINT_TICKS);
+}
+
+void stopWatchingWindowPaints() {
+    if (gPaintRetrievedHook != NULL) {
+        UnhookWindowsHookEx(gPaintRetrievedHook);
+        gPaintRetrievedHook = NULL;
+    }
+    if (gPaintSentHook != NULL) {
+        UnhookWindowsHookEx(gPaintSentHook);
+        gPaintSentHook = NULL;
+    }
+    InterlockedExchange(&gRepaintPending, 0);
+}
+
 // ---- The library's own window ---------------------------------------------------------------
 
 static const char kOwnWindowClass[] = "TarvixWnd";
@@ -189,7 +247,25 @@ void destroyOwnWindow() {
 
 // ---- Unload -------------------------------------------------------------------------------
 
-enum { UNLOAD_IDLE_WAIT_MS = 500 };
+static HMODULE gHeldModule;   // this library, while a full-screen device holds it loaded
+
+void holdLibraryForDevice() {
+    if (gHeldModule == NULL &&
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)(void*)holdLibraryForDevice,
+                            &gHeldModule)) {
+        gHeldModule = NULL;
+    }
+}
+
+void dropLibraryHold() {
+    HMODULE module = gHeldModule;
+    gHeldModule = NULL;
+    if (module != NULL) {
+        FreeLibrary(module);   // called from an export or its hand-off: the host holds a reference too
+    }
+}
+
+enum { UNLOAD_IDLE_WAIT_MS = 500, UNLOAD_HOOK_WAIT_MS = 200 };
 
 // 1 when the device can be released on the unloading thread, which holds the loader lock: no
 // message may be sent to another thread and no thread waited for, since either may be waiting
@@ -215,8 +291,15 @@ static void keepDeviceCodeLoaded() {
 }
 
 void libraryUnloadCleanup() {
+    gHeldModule = NULL;   // only a host freeing more than it loaded gets here with it held
     stopPresentationTimer();
     removeWindowSubclass();
+    stopWatchingWindowPaints();
+    // A window's thread still inside a paint hook (it was reading its messages when the unload
+    // began) gets a moment to leave the code that is about to go.
+    for (int i = 0; i < UNLOAD_HOOK_WAIT_MS && InterlockedCompareExchange(&gPaintHookCalls, 0, 0) != 0; ++i) {
+        Sleep(1);
+    }
     if (gDevice == NULL) {
         // Nothing open (a close has run; another would only change the cursor count).
         texRecordsDeleteAll();

@@ -31,6 +31,14 @@ int handOffToWindowThread(WPARAM what);
 // Puts the window procedure that the subclass replaced back, on the window it was installed on.
 void removeWindowSubclass();
 
+// While a device is open, paints of its window (the system's erase, or the host's own painting)
+// cover what Present showed: hooks on the window's thread (the message retrieval and the return
+// of sent messages, so the window procedure stays the host's and no frame of the library is on
+// the stack while it runs) have the timer present the last frame again. Watching starts at the
+// end of an open, on the window's thread, and stops when the device is released.
+void watchWindowPaints();
+void stopWatchingWindowPaints();
+
 // 1 when the window exists and belongs to a thread of this process.
 int windowOfThisProcess(HWND window);
 
@@ -45,6 +53,14 @@ void hideOwnWindowBeside(HWND used);
 // Destroys the library's own window (an open that failed on it). Another thread's window is
 // only hidden: destroying it would wait for that thread.
 void destroyOwnWindow();
+
+// While a full-screen device lives the library holds a reference on itself, so that a host's
+// FreeLibrary leaves it loaded: releasing that device may need its window's thread, which the
+// unload must not wait for, and a device kept by an unload could be reached by nobody. The next
+// load finds the device (an open in its mode reuses it, any other closes it); releasing the
+// device drops the reference. Both are no-ops when there is nothing to take or drop.
+void holdLibraryForDevice();
+void dropLibraryHold();
 
 // At unload (not at process exit): nothing may point into the library's code afterwards, and
 // what the library allocated for the process goes: the device and everything made on it, the

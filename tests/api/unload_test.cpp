@@ -1,6 +1,8 @@
 // A host that unloads the library with a device still open: nothing may call into the unloaded
 // code afterwards (the presentation timer's period is 33 ms; a live timer would fault within it).
-// Load ... free cycles, with and without a close, keep no memory, window or window class.
+// Load ... free cycles, with and without a close, keep no memory, window or window class; a
+// windowed device on another thread's window goes at unload; a reload takes back the window an
+// earlier load left, never another process's.
 #include "glide3x.h"
 #include <gtest/gtest.h>
 #include "library_windows.h"
@@ -10,6 +12,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 
 typedef void(GLIDE_API* GrGlideInit)(void);
 typedef FxBool(GLIDE_API* GrSstWinOpen)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t,
@@ -134,10 +137,8 @@ TEST(Unload, LoadFreeCyclesKeepNoMemory) {
 
 // The device open in a window of the host's main thread, the library loaded, used and freed
 // on a worker while the main thread reads no messages (it waits for the worker): the unload
-// must neither send to that thread nor wait for it.
-TEST(Unload, FromAWorkerWhileTheWindowsThreadWaitsReturns) {
-    HWND window = createTestWindow("UnloadWorkerWnd", "unload worker", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
-    ASSERT_NE(window, (HWND)NULL);
+// must neither send to that thread nor wait for it. One such session in window.
+void workerSessionWhileTheWindowsThreadWaits(HWND window) {
     const LONG hostProcedure = GetWindowLongA(window, GWL_WNDPROC);
     struct Work {
         HWND window;
@@ -178,38 +179,191 @@ TEST(Unload, FromAWorkerWhileTheWindowsThreadWaitsReturns) {
     CloseHandle(worker);
     CloseHandle(work.opened);
     CloseHandle(work.freeNow);
+}
+
+TEST(Unload, FromAWorkerWhileTheWindowsThreadWaitsReturns) {
+    HWND window = createTestWindow("UnloadWorkerWnd", "unload worker", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
+    ASSERT_NE(window, (HWND)NULL);
+    workerSessionWhileTheWindowsThreadWaits(window);
     DestroyWindow(window);
 }
 
-
-// A full-screen device on a window of another thread cannot be released at unload (that would
-// wait for the window's thread): it stays, and so must the system code its window still calls.
-// The window is then deactivated and activated again, which reaches the kept device's handlers.
-TEST(Unload, AFullScreenDeviceKeptAtUnloadLeavesItsWindowWorking) {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(failOnFault);
-    HWND window = createTestWindow("UnloadKeptWnd", "unload kept", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
+// The same sessions, again and again: the windowed device on the other thread's window is
+// released by each unload, with its memory and the system's threads behind it (a kept device
+// costs 13 MB and a thread).
+TEST(Unload, AWindowedDeviceOnAnotherThreadsWindowIsReleasedAtUnload) {
+    HWND window = createTestWindow("UnloadWorkerWnd", "unload worker", DefWindowProcA, WS_POPUP | WS_VISIBLE, 640, 480);
     ASSERT_NE(window, (HWND)NULL);
-    HMODULE glide = loadAndOpen(window, GR_RESOLUTION_640x480);   // full screen
-    ASSERT_NE(glide, (HMODULE)NULL);
-    struct Unload {
-        static DWORD WINAPI run(LPVOID module) {
-            FreeLibrary((HMODULE)module);
-            return 0;
-        }
-    };
-    HANDLE worker = CreateThread(NULL, 0, Unload::run, glide, 0, NULL);
-    ASSERT_NE(worker, (HANDLE)NULL);
-    ASSERT_EQ(WaitForSingleObject(worker, 20000), (DWORD)WAIT_OBJECT_0) << "the unload waits for the window's thread";
-    CloseHandle(worker);
+    workerSessionWhileTheWindowsThreadWaits(window);   // first-use allocations of the system's libraries
+    const double memoryBefore = committedPrivateBytes();
+    const int threadsBefore = processThreadCount();
+    const int kCycles = 4;
+    for (int i = 0; i < kCycles; ++i) {
+        workerSessionWhileTheWindowsThreadWaits(window);
+    }
     EXPECT_EQ(GetModuleHandleA("glide3x.dll"), (HMODULE)NULL);
-    SendMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
-    SendMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
-    ShowWindow(window, SW_MINIMIZE);
-    ShowWindow(window, SW_RESTORE);
-    pumpAndSettle();
-    SUCCEED() << "the window still answers after the library was unloaded";
+    EXPECT_LT((committedPrivateBytes() - memoryBefore) / kCycles, 1048576.0) << "bytes committed per cycle";
+    EXPECT_LE(processThreadCount() - threadsBefore, 0) << "threads kept by " << kCycles << " cycles";
     DestroyWindow(window);
+}
+
+// A thread that owns windows and reads its messages, running what it is given between them.
+class WindowThread {
+public:
+    WindowThread() : task_(CreateEventA(NULL, FALSE, FALSE, NULL)), done_(CreateEventA(NULL, FALSE, FALSE, NULL)) {
+        thread_ = CreateThread(NULL, 0, loop, this, 0, NULL);
+    }
+    ~WindowThread() {
+        run([] {}, true);
+        WaitForSingleObject(thread_, 20000);
+        CloseHandle(thread_);
+        CloseHandle(task_);
+        CloseHandle(done_);
+    }
+    // Runs work on the thread and waits for it (20 s at most), reading this thread's messages.
+    void run(void (*work)(), bool quit = false) {
+        work_ = work;
+        quit_ = quit;
+        SetEvent(task_);
+        DWORD r = WAIT_TIMEOUT;
+        for (DWORD start = GetTickCount(); r != WAIT_OBJECT_0 && GetTickCount() - start < 20000;) {
+            r = MsgWaitForMultipleObjects(1, &done_, FALSE, 50, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        }
+        EXPECT_EQ(r, (DWORD)WAIT_OBJECT_0) << "the window thread hangs";
+    }
+
+private:
+    static DWORD WINAPI loop(LPVOID p) {
+        WindowThread& t = *(WindowThread*)p;
+        for (;;) {
+            const DWORD r = MsgWaitForMultipleObjects(1, &t.task_, FALSE, INFINITE, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            if (r == WAIT_OBJECT_0) {
+                t.work_();
+                const bool quit = t.quit_;
+                SetEvent(t.done_);
+                if (quit) return 0;
+            }
+        }
+    }
+    HANDLE task_, done_, thread_;
+    void (*volatile work_)() = nullptr;
+    volatile bool quit_ = false;
+};
+
+const char kChildEvents[] = "GLIDE_TEST_CHILD_EVENTS";
+
+// Run in a child process by the test below: a window of the library's class name, of another
+// process, shown until the parent says to go.
+TEST(Unload, DISABLED_ChildHoldsAWindowOfTheLibrarysClass) {
+    char events[64];
+    ASSERT_NE(GetEnvironmentVariableA(kChildEvents, events, sizeof(events)), 0u);
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(events) + "ready").c_str());
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, (std::string(events) + "go").c_str());
+    ASSERT_TRUE(ready && go);
+    HWND window = createTestWindow("TarvixWnd", "another process", DefWindowProcA, WS_POPUP | WS_VISIBLE, 200, 100);
+    ASSERT_NE(window, (HWND)NULL);
+    SetWindowPos(window, NULL, 300, 300, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetEvent(ready);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+        if (MsgWaitForMultipleObjects(1, &go, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+        pumpAndSettle();
+    }
+    DestroyWindow(window);
+}
+
+// Another process with a window of the library's class name; the window, or NULL.
+struct OtherProcessWindow {
+    PROCESS_INFORMATION process = {};
+    HANDLE ready = NULL, go = NULL;
+    HWND window = NULL;
+
+    OtherProcessWindow() {
+        char events[64];
+        snprintf(events, sizeof(events), "glide-unload-test-%lu-", GetCurrentProcessId());
+        ready = CreateEventA(NULL, TRUE, FALSE, (std::string(events) + "ready").c_str());
+        go = CreateEventA(NULL, TRUE, FALSE, (std::string(events) + "go").c_str());
+        SetEnvironmentVariableA(kChildEvents, events);
+        char exe[MAX_PATH];
+        GetModuleFileNameA(NULL, exe, sizeof(exe));
+        std::string command = std::string("\"") + exe +
+                              "\" --gtest_filter=Unload.DISABLED_ChildHoldsAWindowOfTheLibrarysClass"
+                              " --gtest_also_run_disabled_tests";
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        if (!CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &process)) return;
+        if (WaitForSingleObject(ready, 30000) != WAIT_OBJECT_0) return;
+        for (HWND w = FindWindowExA(NULL, NULL, "TarvixWnd", NULL); w != NULL; w = FindWindowExA(NULL, w, "TarvixWnd", NULL)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == process.dwProcessId) window = w;
+        }
+    }
+    ~OtherProcessWindow() {
+        SetEvent(go);
+        if (process.hProcess != NULL) {
+            WaitForSingleObject(process.hProcess, 20000);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        CloseHandle(ready);
+        CloseHandle(go);
+    }
+};
+
+void openInTheLibrarysWindow() {
+    GrGlideInit init = (GrGlideInit)GetProcAddress(GetModuleHandleA("glide3x.dll"), "_grGlideInit@0");
+    GrSstWinOpen open = (GrSstWinOpen)GetProcAddress(GetModuleHandleA("glide3x.dll"), "_grSstWinOpen@28");
+    ASSERT_TRUE(init && open);
+    init();
+    EXPECT_EQ(open(0, 0x80000007u, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1), FXTRUE);
+}
+
+void closeTheDevice() {
+    GrSstWinClose close = (GrSstWinClose)GetProcAddress(GetModuleHandleA("glide3x.dll"), "_grSstWinClose@4");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close(0), FXTRUE);
+}
+
+// The library's window made by an open on a window thread outlives an unload on another
+// thread (that unload cannot destroy it): the next load's open there shows that same window
+// again, and neither load takes the window of the library's class that another process shows.
+TEST(Unload, AReloadReusesTheWindowAnEarlierLoadLeft) {
+    OtherProcessWindow other;
+    ASSERT_NE(other.window, (HWND)NULL) << "the other process shows no window";
+    RECT otherRect;
+    ASSERT_TRUE(GetWindowRect(other.window, &otherRect));
+    {
+        WindowThread windowThread;
+        HMODULE glide = LoadLibraryA("glide3x.dll");
+        ASSERT_NE(glide, (HMODULE)NULL);
+        windowThread.run(openInTheLibrarysWindow);
+        windowThread.run(closeTheDevice);
+        const std::vector<HWND> first = libraryWindowsOfThisProcess();
+        ASSERT_EQ(first.size(), 1u) << "the open took another process's window";
+        ASSERT_TRUE(FreeLibrary(glide));
+        windowThread.run([] {});   // it reads the messages the unload sent
+        ASSERT_EQ(libraryWindowsOfThisProcess(), first) << "the case needs the window left behind";
+
+        glide = LoadLibraryA("glide3x.dll");
+        ASSERT_NE(glide, (HMODULE)NULL);
+        windowThread.run(openInTheLibrarysWindow);
+        EXPECT_EQ(libraryWindowsOfThisProcess(), first) << "the reload made another window";
+        EXPECT_TRUE(IsWindowVisible(first[0]));
+        windowThread.run(closeTheDevice);
+        ASSERT_TRUE(FreeLibrary(glide));
+    }
+    // The window went with its thread; one more load and free unregisters the class.
+    HMODULE glide = LoadLibraryA("glide3x.dll");
+    ASSERT_TRUE(glide != NULL && FreeLibrary(glide));
+    EXPECT_TRUE(libraryWindowsOfThisProcess().empty());
+    RECT nowRect;
+    ASSERT_TRUE(GetWindowRect(other.window, &nowRect));
+    EXPECT_TRUE(EqualRect(&nowRect, &otherRect)) << "the library moved another process's window";
+    EXPECT_TRUE(IsWindowVisible(other.window));
 }
 
 }  // namespace

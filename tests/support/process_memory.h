@@ -1,6 +1,6 @@
 // What a process holds, for the checks and benchmarks of memory kept across cycles: its
 // committed private bytes from a walk of its address space (the counters of
-// GetProcessMemoryInfo are not kept by every system this runs on).
+// GetProcessMemoryInfo are not kept by every system this runs on) and its thread count.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -15,4 +15,21 @@ inline double committedPrivateBytes() {
         at = next;
     }
     return total;
+}
+
+#include <tlhelp32.h>
+
+// Threads of this process now (the system's worker threads of every live Direct3D device among
+// them), or -1 when they cannot be listed.
+inline int processThreadCount() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof(entry);
+    int n = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    }
+    CloseHandle(snapshot);
+    return n;
 }
