@@ -237,12 +237,16 @@ extern "C" void GLIDE_API grRenderBuffer(GrBuffer_t buffer) {
     apiLeave();
 }
 
+int repaintDue(uint32_t now) {
+    return gRepaintPending > 0 && now - gLastSwapTime >= (uint32_t)REPAINT_QUIET_MS;
+}
+
 void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2) {
     timerCallbackBegin();
-    if (gDevice != NULL && (gFramePending == 1 || gRepaintPending > 0) && timerTakeLock()) {
+    if (gDevice != NULL && (gFramePending == 1 || repaintDue(timeGetTime())) && timerTakeLock()) {
         // Tested again under the lock: the device may have been closed while this tick waited.
         // A paint after this point asks again; one before it is answered by this present.
-        const LONG repaints = gRepaintPending;
+        const LONG repaints = repaintDue(timeGetTime()) ? gRepaintPending : 0;
         if (repaints > 0) {
             InterlockedCompareExchange(&gRepaintPending, repaints - 1, repaints);
         }

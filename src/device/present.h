@@ -14,8 +14,14 @@ extern int32_t gShamelessPlug;
 // presents the front buffer (the last presented frame) again on each of its next REPAINT_TICKS
 // ticks (about a second; the system may show what a paint drew some time after a swap that
 // followed it). Set by the paint hooks of the window, 0 at every open and close.
+// They wait while the game swaps (a swap within REPAINT_QUIET_MS puts a new picture up
+// itself), so a running game's frames never share their time with them.
 extern volatile LONG gRepaintPending;
-enum { REPAINT_TICKS = 30 };
+enum { REPAINT_TICKS = 30, REPAINT_QUIET_MS = 50 };
+// 1 when the timer owes a repaint at time now (timeGetTime) and the game has not swapped for
+// REPAINT_QUIET_MS: a game that swaps shows its own frames, and a present between them would
+// only hold the next one up.
+int repaintDue(uint32_t now);
 
 // Re-applies the recorded clip window (under gForceState), which follows the bound render target
 // and the output scaling in force.

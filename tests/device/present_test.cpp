@@ -63,3 +63,26 @@ TEST(BufferClear, ColourAndDepth) {
     EXPECT_EQ(clearDepth(0x10001, 1), 1.0f);                     // never above the far plane
     EXPECT_EQ(clearDepth(0xFFFFFFFF, 1), 1.0f);
 }
+
+// A paint owes the timer presents of the picture on screen, but only while the game holds it:
+// a swap within the quiet time shows the game's own frame, across the clock's wrap too.
+TEST(Repaint, OwedPresentsWaitWhileTheGameSwaps) {
+    const LONG pendingBefore = gRepaintPending;
+    const uint32_t swapBefore = gLastSwapTime;
+    struct Case { LONG pending; uint32_t lastSwap, now; int due; } cases[] = {
+        {REPAINT_TICKS, 1000, 1000, 0},
+        {REPAINT_TICKS, 1000, 1000 + REPAINT_QUIET_MS - 1, 0},
+        {REPAINT_TICKS, 1000, 1000 + REPAINT_QUIET_MS, 1},
+        {1, 1000, 5000, 1},
+        {0, 1000, 5000, 0},                     // nothing owed
+        {REPAINT_TICKS, 0xFFFFFFF0u, 0x10, 0},   // 32 ms across the wrap
+        {REPAINT_TICKS, 0xFFFFFFF0u, 0x40, 1},   // 80 ms across the wrap
+    };
+    for (const Case& c : cases) {
+        gRepaintPending = c.pending;
+        gLastSwapTime = c.lastSwap;
+        EXPECT_EQ(repaintDue(c.now), c.due) << c.pending << " " << c.lastSwap << " " << c.now;
+    }
+    gRepaintPending = pendingBefore;
+    gLastSwapTime = swapBefore;
+}
