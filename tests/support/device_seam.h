@@ -33,7 +33,6 @@ struct DeviceSeam {
     int gammaRampsSet = 0;     // SetGammaRamp calls; the last ramp is what GetGammaRamp gives
     D3DGAMMARAMP gammaRamp;
     int scenesRefused = 0;     // BeginScene or EndScene calls the device refused (nested or unbalanced)
-    volatile LONG presents = 0;   // Presents passed on to the device (the timer's included)
 };
 
 inline DeviceSeam& deviceSeam() {
@@ -186,7 +185,6 @@ inline HRESULT WINAPI seamPresent(IDirect3DDevice9* self, const RECT* src, const
     if (s.lost) {
         return D3DERR_DEVICELOST;
     }
-    InterlockedIncrement(&s.presents);
     return ((SeamPresentFn)s.realTable[SEAM_PRESENT])(self, src, dst, window, dirty);
 }
 
