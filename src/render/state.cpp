@@ -135,6 +135,9 @@ extern "C" void GLIDE_API grGlideSetState(const GrState* state) {
         apiLeave();
         return;
     }
+    // Writes an earlier lock left waiting, sharing the shadow with a lock still held, are drawn
+    // by the settings they were written under, not by the block's.
+    lfbSettingChanging(LFB_READ_BY_EVERY_WRITE);
     const GlideState before = gState;
     memcpy(&gState, state, GLIDE_STATE_BYTES);
     keepLiveRecord(before);

@@ -13,6 +13,7 @@ typedef void(GLIDE_API* FourArgProc)(FxU32, FxU32, FxU32, FxU32);
 typedef void(GLIDE_API* BlendExtProc)(FxU32, FxU32, FxU32, FxU32, FxU32, FxU32);
 typedef void(GLIDE_API* StencilFuncProc)(FxU32, GrStencil_t, GrStencil_t);
 typedef void(GLIDE_API* StencilOpProc)(FxU32, FxU32, FxU32);
+typedef void(GLIDE_API* StateProc)(void*);
 
 const uint32_t kW = 640, kH = 480;
 // The block every test writes, and what the cleared buffer holds around it.
@@ -48,6 +49,9 @@ protected:
         stencilMask = (OneArgProc)getProc((char*)"grStencilMaskExt");
         stencilOp = (StencilOpProc)getProc((char*)"grStencilOpExt");
         ASSERT_TRUE(clearExt && colorMaskExt && blendExt && stencilFunc && stencilMask && stencilOp);
+        getState = glideProc<StateProc>("_grGlideGetState@4");
+        setState = glideProc<StateProc>("_grGlideSetState@4");
+        ASSERT_TRUE(getState && setState);
         ASSERT_NO_FATAL_FAILURE(openDevice(window()));
         layout(GR_PARAM_XY, offsetof(Vertex, x), GR_PARAM_ENABLE);
         layout(GR_PARAM_RGB, offsetof(Vertex, r), GR_PARAM_ENABLE);
@@ -127,6 +131,8 @@ protected:
     StencilFuncProc stencilFunc = nullptr;
     OneArgProc stencilMask = nullptr;
     StencilOpProc stencilOp = nullptr;
+    StateProc getState = nullptr, setState = nullptr;
+    std::vector<uint8_t> keyedState = std::vector<uint8_t>(sizeof(GrState), 0);   // a block a case saves
 };
 
 // A back-buffer write still waiting to be drawn when the buffer is cleared is covered by the
@@ -261,11 +267,12 @@ TEST_F(ApiLfbOrder, SettingsChangedAfterTheUnlockLeaveThePendingWriteAsWritten) 
     }
 }
 
-// A setting changed while a write lock is held leaves the pixels written before the change as
-// they were: when the lock was taken while an earlier lock's writes still waited (they share the
-// shadow), those are drawn at once as written, and the held lock's pixels written after the
-// change take it; when nothing waited, what the held lock wrote before the change is kept and
-// drawn with the rest at its unlock. The two blocks lie on pages of their own.
+// A setting changed while a write lock is held (by its setter or by a state restore) leaves the
+// pixels written before the change as they were: when the lock was taken while an earlier lock's
+// writes still waited (they share the shadow), those are drawn at once as written, and the held
+// lock's pixels written after the change take it; when nothing waited, what the held lock wrote
+// before the change is kept and drawn with the rest at its unlock. The two blocks lie on pages
+// of their own.
 TEST_F(ApiLfbOrder, SettingsChangedUnderALaterLockLeaveTheEarlierWritesAsWritten) {
     const uint32_t red8888 = 0xFFFF0000u, redRgba = 0xFF0000FFu;
     const uint32_t secondTop = kY + 4 * kSide;
@@ -292,6 +299,13 @@ TEST_F(ApiLfbOrder, SettingsChangedUnderALaterLockLeaveTheEarlierWritesAsWritten
          [this] { constantAlpha(0x40); }, kRed565, kRed565, kRed565},
         {"nothing waiting, colour mask switched off and on", false, [] {}, GR_LFBWRITEMODE_565, FXFALSE, kRed565,
          [this] { colorMask(FXFALSE, FXFALSE); colorMask(FXTRUE, FXFALSE); }, kRed565, kRed565, kRed565},
+        {"chroma key switched on by a state restore", true,
+         [this, keyRed] {
+             keyRed();
+             getState(keyedState.data());
+             chromakeyMode(GR_CHROMAKEY_DISABLE);
+         },
+         GR_LFBWRITEMODE_565, FXTRUE, kRed565, [this] { setState(keyedState.data()); }, kRed565, kRed565, kBlue565},
     };
     for (const auto& c : cases) {
         startOver();
