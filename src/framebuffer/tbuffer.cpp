@@ -257,8 +257,8 @@ static void resolveTBuffer() {
     }
     // Drawing goes on where it went: in a T-buffer frame into the sub-buffers that hold the back
     // buffer, else into the render buffer alone, though the first use bound the sub-buffers; a
-    // texture buffer being drawn before any selection is bound again by the blend's pass.
-    if (gTBufferActive == 1 || gRenderToTexture != 1) {
+    // texture buffer being drawn, in a T-buffer frame or not, is bound again by the blend's pass.
+    if (gRenderToTexture != 1) {
         bindRenderBuffer();
     }
 }

@@ -232,6 +232,31 @@ TEST_F(TBuffer, AResolveBeforeAnySelectionLeavesDrawingWhereItWent) {
     }
 }
 
+// In a T-buffer frame a resolve while drawing goes into a texture buffer leaves that texture
+// buffer bound alone: what is drawn next reaches it, not the sub-buffers; back in the back
+// buffer, drawing goes into the sub-buffers again.
+TEST_F(TBuffer, AResolveInATBufferFrameLeavesATextureBufferBeingDrawnBound) {
+    grBufferClear(0x000000, 0, 0);
+    grTBufferWriteMaskExt(0xF);
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    grTextureBufferExt(0, 0x20000, 6, 6, 0, GR_TEXFMT_RGB_565, GR_MIPMAPLEVELMASK_BOTH);
+    IDirect3DSurface9* const slot = boundTarget(0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot, gTBufferTargets[0]);
+    grTBufferWriteMaskExt(0xFFFFFFFF);
+    EXPECT_EQ(boundTarget(0), slot);
+    for (DWORD i = 1; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), nullptr) << i;
+    }
+    fill(0xFF0000, 0, 0, 10, 10);
+    EXPECT_EQ(readSurface(slot).at(5, 5), 0xFF0000u);
+    EXPECT_EQ(subBufferAt(0, 5, 5), 0x000000u) << "the texture buffer's drawing stays out of the frame";
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    for (DWORD i = 0; i < 4; ++i) {
+        EXPECT_EQ(boundTarget(i), gTBufferTargets[i]) << i;
+    }
+}
+
 TEST_F(TBuffer, WithoutPixelShadersTheFixedStagesGiveTheSameAverage) {
     const int32_t shaders = gPixelShaderAvailable;
     DWORD before[2] = {0, 0}, after[2] = {0, 0};
