@@ -263,8 +263,8 @@ void CALLBACK TIMER(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR 
             if (presentColorBuffer(gState.backBuffer ^ 1) == D3DERR_DEVICELOST) {
                 gDeviceLost = 1;
             }
-            if (sceneOpen) {
-                gDevice->BeginScene();
+            if (sceneOpen && gDeviceLost == 0) {
+                gDevice->BeginScene();   // a present that found the device lost leaves none, as a swap does
             }
             gFramePending = 0;
         }

@@ -21,6 +21,7 @@
 #include "test_window.h"
 #include <gtest/gtest.h>
 #include <d3d9.h>
+#include <mmsystem.h>
 #include <string.h>
 #include <vector>
 
@@ -394,6 +395,17 @@ TEST_F(Recovery, VertexProcessingAndClippingFlagsMatchTheResetDevice) {
     gTextureUMA = 0;
 }
 
+// After a tick run under the lock: a triangle recovers the device, a swap ends the frame, and
+// no scene was begun twice or ended outside one.
+static void recoverAndSwapAfterTick() {
+    apiLeave();
+    drawTriangle(20, 20, 200, 200, 0x00FF00);
+    flushTriangleBatch();
+    ASSERT_EQ(gDeviceLost, 0);
+    grBufferSwap(0);
+    EXPECT_EQ(deviceSeam().scenesRefused, 0) << "a scene begun twice or ended outside one";
+}
+
 // A front-buffer frame the timer presents while the device is lost, then the recovery: every
 // scene is begun once and ended once, and the recovered device draws.
 TEST_F(Recovery, TimerTickWhileLostKeepsTheScenesBalanced) {
@@ -402,10 +414,29 @@ TEST_F(Recovery, TimerTickWhileLostKeepsTheScenesBalanced) {
     gFramePending = 1;
     TIMER(0, 0, 0, 0, 0);
     EXPECT_EQ(gFramePending, 0) << "the tick presents while lost all the same";
-    apiLeave();
-    drawTriangle(20, 20, 200, 200, 0x00FF00);
-    flushTriangleBatch();
-    ASSERT_EQ(gDeviceLost, 0);
-    grBufferSwap(0);
-    EXPECT_EQ(deviceSeam().scenesRefused, 0) << "a scene begun twice or ended outside one";
+    recoverAndSwapAfterTick();
+}
+
+// The loss first seen by the timer's own present (a repaint of the window, or a front-buffer
+// frame), then the recovery before any swap: the tick leaves no scene open on the lost device,
+// so the Reset and the recovery's frame begin and end each scene once.
+TEST_F(Recovery, TimerTickThatFindsTheLossKeepsTheScenesBalanced) {
+    const struct {
+        const char* name;
+        int framePending, repaint;
+    } cases[] = {{"front-buffer frame", 1, 0}, {"repaint", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grBufferSwap(0);
+        deviceSeam().scenesRefused = 0;
+        deviceSeam().presentsLost = 1;
+        deviceSeam().checksStillLost = 0;
+        apiEnter("");   // the 33 ms timer stays out until the tick below has run
+        gFramePending = c.framePending;
+        gRepaintPending = c.repaint;
+        gLastSwapTime = timeGetTime() - 1000;   // no swap lately: a repaint is due
+        TIMER(0, 0, 0, 0, 0);
+        EXPECT_EQ(gDeviceLost, 1) << "the tick's present found the device lost";
+        recoverAndSwapAfterTick();
+    }
 }
