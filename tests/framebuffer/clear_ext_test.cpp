@@ -319,3 +319,86 @@ TEST_F(ClearExtDevice, ColourBytesFollowTheColourFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a clear may not leave changed on the device: every render state, the first two
+// stages' states, the pixel shader, the targets, viewport and scissor rectangle.
+struct DeviceStateSnapshot {
+    DWORD render[D3DRS_BLENDOPALPHA + 1];
+    DWORD stage[2][D3DTSS_CONSTANT + 1];
+    IDirect3DPixelShader9* shader;
+    IDirect3DSurface9* targets[4];
+    D3DVIEWPORT9 viewport;
+    RECT scissor;
+};
+
+DeviceStateSnapshot snapshotDevice() {
+    DeviceStateSnapshot s;
+    memset(&s, 0, sizeof(s));
+    for (DWORD i = 0; i <= D3DRS_BLENDOPALPHA; ++i) {
+        gDevice->GetRenderState((D3DRENDERSTATETYPE)i, &s.render[i]);
+    }
+    for (DWORD t = 0; t < 2; ++t) {
+        for (DWORD i = 0; i <= D3DTSS_CONSTANT; ++i) {
+            gDevice->GetTextureStageState(t, (D3DTEXTURESTAGESTATETYPE)i, &s.stage[t][i]);
+        }
+    }
+    if (SUCCEEDED(gDevice->GetPixelShader(&s.shader)) && s.shader != NULL) {
+        s.shader->Release();
+    }
+    for (DWORD i = 0; i < 4; ++i) {
+        if (SUCCEEDED(gDevice->GetRenderTarget(i, &s.targets[i])) && s.targets[i] != NULL) {
+            s.targets[i]->Release();
+        }
+    }
+    gDevice->GetViewport(&s.viewport);
+    gDevice->GetScissorRect(&s.scissor);
+    return s;
+}
+
+// A clear under a partial mask leaves the device as it found it, with and without pixel
+// shaders, with blending, alpha test and fog on: a half-transparent rectangle drawn after it
+// gives what it gives after the full clear of the same picture.
+TEST_F(ClearExtDevice, AMaskedClearLeavesTheDeviceStateAsItWas) {
+    const int32_t shaders = gPixelShaderAvailable;
+    for (int32_t withShaders : {1, 0}) {
+        SCOPED_TRACE(withShaders ? "pixel shaders" : "fixed stages");
+        gPixelShaderAvailable = withShaders;
+        grClipWindow(10, 20, 300, 200);
+        grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+        grAlphaTestFunction(GR_CMP_GREATER);
+        grFogMode(GR_FOG_WITH_TABLE_ON_Q);
+        uint32_t drawn[2] = {0, 0};
+        for (uint32_t mask : {0xFu, 0xDu}) {
+            colorMaskBits(0xF);
+            grBufferClear(0x204060, 0xFF, 0xFFFF);
+            colorMaskBits(mask);
+            flushTriangleBatch();
+            const DeviceStateSnapshot before = snapshotDevice();
+            grBufferClear(0x204060, 0xFF, 0xFFFF);   // the picture it finds, under the mask
+            const DeviceStateSnapshot after = snapshotDevice();
+            EXPECT_EQ(memcmp(before.render, after.render, sizeof(before.render)), 0) << std::hex << mask;
+            EXPECT_EQ(memcmp(before.stage, after.stage, sizeof(before.stage)), 0) << std::hex << mask;
+            EXPECT_EQ(before.shader, after.shader);
+            EXPECT_EQ(memcmp(before.targets, after.targets, sizeof(before.targets)), 0);
+            EXPECT_EQ(memcmp(&before.viewport, &after.viewport, sizeof(before.viewport)), 0);
+            EXPECT_TRUE(EqualRect(&before.scissor, &after.scissor));
+            colorMaskBits(0xF);
+            HostVertex a = hostVertex(0, 0, 0xFF0000, 128.0f, 0), b = hostVertex(200, 0, 0xFF0000, 128.0f, 0);
+            HostVertex c = hostVertex(200, 150, 0xFF0000, 128.0f, 0);
+            grDrawTriangle(&a, &b, &c);
+            flushTriangleBatch();
+            drawn[mask == 0xF ? 0 : 1] = readRenderTarget().raw(150, 40);
+        }
+        EXPECT_EQ(drawn[1], drawn[0]) << std::hex << drawn[0];
+        EXPECT_NE(drawn[0] & 0xFFFFFF, 0x204060u) << "the rectangle was drawn";
+        grFogMode(0);   // fog off
+        grAlphaTestFunction(GR_CMP_ALWAYS);
+        grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+        grClipWindow(0, 0, kWidth, kHeight);
+    }
+    gPixelShaderAvailable = shaders;
+}
+
+}  // namespace

@@ -519,3 +519,47 @@ TEST_F(TexBuffer, ATBufferMadeWhileRenderingIntoATextureKeepsTheSlotBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a colour mask leaving red out, a clear of a texture buffer or of the front buffer in a
+// T-buffer frame changes the green and blue of that target alone; the sub-buffers keep theirs,
+// and drawing afterwards goes where it went before the clear.
+TEST_F(TexBuffer, MaskedClearsInATBufferFrameKeepToTheTargetDrawn) {
+    grTBufferWriteMaskExt(0xF);
+    grBufferClear(0x000000, 0, 0);
+    grTBufferWriteMaskExt(0x2);
+    ASSERT_NE(gTBufferTargets[0], nullptr);
+    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+    target(0, 0x11000);
+    rect(0, 0, 64, 64, 0xFF0000);
+    grColorMaskExt(FXFALSE, FXTRUE, FXTRUE, FXTRUE);
+    grBufferClear(0x00FFFF, 0xFF, 0);
+    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+    EXPECT_EQ(boundTarget(), gTexBufferSurfaces[1]);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    rect(0, 0, 8, 8, 0x00FF00);
+    EXPECT_EQ(slotPixel(1, 2, 2) & 0xFFFFFF, 0x00FF00u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(5, 5) & 0xFFFFFF, 0u) << "sub-buffer " << i;
+    }
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);
+    IDirect3DSurface9* const front = gBufferSurfaces[gState.renderBuffer & 1];
+    EXPECT_EQ(boundTarget(), front);
+    rect(0, 0, 640, 480, 0xFF0000);
+    grColorMaskExt(FXFALSE, FXTRUE, FXTRUE, FXTRUE);
+    grBufferClear(0x0000FF, 0xFF, 0);
+    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+    EXPECT_EQ(boundTarget(), front);
+    EXPECT_EQ(readSurface(front).at(300, 300), 0xFF00FFu);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(300, 300) & 0xFFFFFF, 0u) << "sub-buffer " << i;
+    }
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    rect(0, 0, 640, 480, 0x0000FF);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(300, 300) & 0xFFFFFF, i == 1 ? 0x0000FFu : 0u) << "sub-buffer " << i;
+    }
+}
+
+}  // namespace
