@@ -1,5 +1,6 @@
 // grBufferClearExt: its Z and flags as a table of depth mode, host mode, depth value and depth
-// format, then on a device the colour, depth and stencil each clear leaves, tested with triangles.
+// format, then on a device the colour, depth and stencil each clear leaves, tested with triangles,
+// and the device state a clear under a partial colour mask leaves as it found it.
 #include "framebuffer/clear_ext.h"
 #include "framebuffer/fb_state.h"
 #include "render/depth_blend.h"

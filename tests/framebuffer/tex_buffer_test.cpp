@@ -1,6 +1,7 @@
 // Texture buffers on a real device: rendering into a texture and sampling it back, slots kept
 // per address and recycled, copy-mode sizes and refusals, the aux calls, creations that fail,
-// and a device-loss recovery in the middle of rendering into textures.
+// a device-loss recovery in the middle of rendering into textures, and masked clears of a
+// texture buffer and the front buffer in a T-buffer frame.
 #include "../texture/texture_device.h"
 #include "device/batch.h"
 #include "device/config.h"
