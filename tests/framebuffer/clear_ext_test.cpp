@@ -237,6 +237,45 @@ TEST_F(ClearExtDevice, BothClearsKeepToTheColourMask) {
     }
 }
 
+// Whichever setter gave the mask last, both clears change the channels drawing writes: the
+// extension's mask after the classic one turned colour off (and the classic one after it).
+TEST_F(ClearExtDevice, BothClearsFollowTheMaskSetLast) {
+    const struct {
+        const char* name;
+        void (*setMask)();
+        uint32_t channels;   // what a triangle drawn under the mask writes, red 1, green 2, blue 4, alpha 8
+    } cases[] = {
+        {"classic off, then all on", [] { grColorMask(FXFALSE, FXFALSE); colorMaskBits(0xF); }, 0xF},
+        {"classic off, then no green", [] { grColorMask(FXFALSE, FXFALSE); colorMaskBits(0xD); }, 0xD},
+        {"no green, then classic on", [] { colorMaskBits(0xD); grColorMask(FXTRUE, FXFALSE); }, 0xF},
+        {"no green, then classic off", [] { colorMaskBits(0xD); grColorMask(FXFALSE, FXTRUE); }, 0x0},
+    };
+    const uint32_t start = 0x40000000u;
+    for (const auto& c : cases) {
+        for (int ext = 0; ext < 2; ++ext) {
+            SCOPED_TRACE(testing::Message() << c.name << (ext ? ", grBufferClearExt" : ", grBufferClear"));
+            grColorMask(FXTRUE, FXTRUE);
+            colorMaskBits(0xF);
+            grBufferClear(0x000000, 0x40, 0xFFFF);
+            c.setMask();
+            if (ext) {
+                grBufferClearExt(0xFFFFFF, 0xFF, 0xFFFF, 0);
+            } else {
+                grBufferClear(0xFFFFFF, 0xFF, 0xFFFF);
+            }
+            EXPECT_EQ(readRenderTarget().raw(5, 5), maskedWhiteOver(start, c.channels));
+            drawRect(0, 200, 20, 220, 0, 0x000000);   // alpha 255 black under the same mask
+            flushTriangleBatch();
+            const uint32_t black = maskedWhiteOver(0, c.channels) & 0xFFFFFFu;
+            EXPECT_EQ(readRenderTarget().raw(5, 210), (maskedWhiteOver(start, c.channels) & ~black) |
+                                                          (c.channels & 8u ? 0xFF000000u : 0u))
+                << "drawing writes the same channels";
+        }
+    }
+    grColorMask(FXTRUE, FXTRUE);
+    colorMaskBits(0xF);
+}
+
 // A clear drawn under a partial mask covers what a clear under the full mask covers: the whole
 // target, or as much of it as the clip window leaves.
 TEST_F(ClearExtDevice, AMaskedClearCoversWhatAFullOneCovers) {
