@@ -93,6 +93,20 @@ protected:
         std::vector<uint32_t> t = levelTexels(r->texture);
         return x < d.Width && y < d.Height && !t.empty() ? t[(size_t)y * d.Width + x] : 0xDEADBEEFu;
     }
+    // A T-buffer frame over black selecting sub-buffer 1, drawing a red texture buffer at the
+    // address; false when no T-buffer could be made.
+    static bool redSlotSelectingSubBuffer1(uint32_t address) {
+        grTBufferWriteMaskExt(0xF);
+        grBufferClear(0x000000, 0, 0);
+        grTBufferWriteMaskExt(0x2);
+        if (gTBufferTargets[0] == NULL) {
+            return false;
+        }
+        grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+        target(0, address);
+        rect(0, 0, 64, 64, 0xFF0000);
+        return true;
+    }
     uint32_t shown(uint32_t x, uint32_t y) {
         flushTriangleBatch();
         Picture p = readSurface(gBufferSurfaces[gState.renderBuffer & 1]);
@@ -454,13 +468,7 @@ TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
 // no sub-buffer, the slot is still drawn and cleared; a back-buffer write made meanwhile still
 // reaches the selected sub-buffers alone.
 TEST_F(TexBuffer, InsideATBufferFrameTheSlotTakesTheColourMaskAndBackBufferWritesTheSelection) {
-    grTBufferWriteMaskExt(0xF);
-    grBufferClear(0x000000, 0, 0);
-    grTBufferWriteMaskExt(0x2);
-    ASSERT_NE(gTBufferTargets[0], nullptr);
-    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
-    target(0, 0xD000);
-    rect(0, 0, 64, 64, 0xFF0000);
+    ASSERT_TRUE(redSlotSelectingSubBuffer1(0xD000));
     EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFF0000u);
     const uint16_t white = 0xFFFF;
     ASSERT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 100, 100, GR_LFB_SRC_FMT_565, 1, 1, FXFALSE, 2, (void*)&white),
@@ -527,13 +535,7 @@ namespace {
 // T-buffer frame changes the green and blue of that target alone; the sub-buffers keep theirs,
 // and drawing afterwards goes where it went before the clear.
 TEST_F(TexBuffer, MaskedClearsInATBufferFrameKeepToTheTargetDrawn) {
-    grTBufferWriteMaskExt(0xF);
-    grBufferClear(0x000000, 0, 0);
-    grTBufferWriteMaskExt(0x2);
-    ASSERT_NE(gTBufferTargets[0], nullptr);
-    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
-    target(0, 0x11000);
-    rect(0, 0, 64, 64, 0xFF0000);
+    ASSERT_TRUE(redSlotSelectingSubBuffer1(0x11000));
     grColorMaskExt(FXFALSE, FXTRUE, FXTRUE, FXTRUE);
     grBufferClear(0x00FFFF, 0xFF, 0);
     grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
