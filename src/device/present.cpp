@@ -123,7 +123,9 @@ extern "C" void GLIDE_API grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU32 
     if (gState.depthMask == 1) {
         flags |= D3DCLEAR_ZBUFFER;
     }
-    if (gState.colorMask[0] == 1) {
+    // The mask drawing writes under, whichever of the two setters gave it last: the classic one
+    // sets it to all channels or none, so its rgb argument alone decides while it was the last.
+    if (gColorWriteMask != 0) {
         flags |= D3DCLEAR_TARGET;
     }
     clearBoundBuffers(flags, clearColor(color, alpha, gColorFormat), clearDepth(depth, gState.depthBufferMode), 0);

@@ -70,10 +70,10 @@ TEST_F(Present, ClearColourOfEachFormatReachesThePresentedBuffer) {
 TEST_F(Present, ColourMaskOffClearsNoColour) {
     ASSERT_EQ(open(0), FXTRUE);
     grBufferClear(0x00405060, 0xFF, 0);
-    gState.colorMask[0] = 0;   // as grColorMask(FXFALSE, FXTRUE) records it
-    gState.colorMask[1] = 1;
+    grColorMask(FXFALSE, FXTRUE);   // the alpha argument alone turns no colour on
     grBufferClear(0x00FFFFFF, 0xFF, 0);
     EXPECT_EQ(pixelOf(gBufferSurfaces[gState.renderBuffer]), 0xFF405060u);
+    grColorMask(FXTRUE, FXTRUE);
 }
 
 TEST_F(Present, RenderBufferFrontStaysFrontAcrossSwaps) {

@@ -1,5 +1,6 @@
 // grBufferClearExt: its Z and flags as a table of depth mode, host mode, depth value and depth
-// format, then on a device the colour, depth and stencil each clear leaves, tested with triangles.
+// format, then on a device the colour, depth and stencil each clear leaves, tested with triangles,
+// and the device state a clear under a partial colour mask leaves as it found it.
 #include "framebuffer/clear_ext.h"
 #include "framebuffer/fb_state.h"
 #include "render/depth_blend.h"
@@ -236,6 +237,45 @@ TEST_F(ClearExtDevice, BothClearsKeepToTheColourMask) {
     }
 }
 
+// Whichever setter gave the mask last, both clears change the channels drawing writes: the
+// extension's mask after the classic one turned colour off (and the classic one after it).
+TEST_F(ClearExtDevice, BothClearsFollowTheMaskSetLast) {
+    const struct {
+        const char* name;
+        void (*setMask)();
+        uint32_t channels;   // what a triangle drawn under the mask writes, red 1, green 2, blue 4, alpha 8
+    } cases[] = {
+        {"classic off, then all on", [] { grColorMask(FXFALSE, FXFALSE); colorMaskBits(0xF); }, 0xF},
+        {"classic off, then no green", [] { grColorMask(FXFALSE, FXFALSE); colorMaskBits(0xD); }, 0xD},
+        {"no green, then classic on", [] { colorMaskBits(0xD); grColorMask(FXTRUE, FXFALSE); }, 0xF},
+        {"no green, then classic off", [] { colorMaskBits(0xD); grColorMask(FXFALSE, FXTRUE); }, 0x0},
+    };
+    const uint32_t start = 0x40000000u;
+    for (const auto& c : cases) {
+        for (int ext = 0; ext < 2; ++ext) {
+            SCOPED_TRACE(testing::Message() << c.name << (ext ? ", grBufferClearExt" : ", grBufferClear"));
+            grColorMask(FXTRUE, FXTRUE);
+            colorMaskBits(0xF);
+            grBufferClear(0x000000, 0x40, 0xFFFF);
+            c.setMask();
+            if (ext) {
+                grBufferClearExt(0xFFFFFF, 0xFF, 0xFFFF, 0);
+            } else {
+                grBufferClear(0xFFFFFF, 0xFF, 0xFFFF);
+            }
+            EXPECT_EQ(readRenderTarget().raw(5, 5), maskedWhiteOver(start, c.channels));
+            drawRect(0, 200, 20, 220, 0, 0x000000);   // alpha 255 black under the same mask
+            flushTriangleBatch();
+            const uint32_t black = maskedWhiteOver(0, c.channels) & 0xFFFFFFu;
+            EXPECT_EQ(readRenderTarget().raw(5, 210), (maskedWhiteOver(start, c.channels) & ~black) |
+                                                          (c.channels & 8u ? 0xFF000000u : 0u))
+                << "drawing writes the same channels";
+        }
+    }
+    grColorMask(FXTRUE, FXTRUE);
+    colorMaskBits(0xF);
+}
+
 // A clear drawn under a partial mask covers what a clear under the full mask covers: the whole
 // target, or as much of it as the clip window leaves.
 TEST_F(ClearExtDevice, AMaskedClearCoversWhatAFullOneCovers) {
@@ -316,6 +356,89 @@ TEST_F(ClearExtDevice, ColourBytesFollowTheColourFormat) {
     ASSERT_EQ(open(GR_COLORFORMAT_RGBA), FXTRUE);
     grBufferClearExt(0x11223344, 0x80, 0xFFFF, 0);   // the 0x44 byte is the ignored alpha
     EXPECT_EQ(readRenderTarget().raw(5, 5), 0x80112233u);
+}
+
+}  // namespace
+
+namespace {
+
+// What a clear may not leave changed on the device: every render state, the first two
+// stages' states, the pixel shader, the targets, viewport and scissor rectangle.
+struct DeviceStateSnapshot {
+    DWORD render[D3DRS_BLENDOPALPHA + 1];
+    DWORD stage[2][D3DTSS_CONSTANT + 1];
+    IDirect3DPixelShader9* shader;
+    IDirect3DSurface9* targets[4];
+    D3DVIEWPORT9 viewport;
+    RECT scissor;
+};
+
+DeviceStateSnapshot snapshotDevice() {
+    DeviceStateSnapshot s;
+    memset(&s, 0, sizeof(s));
+    for (DWORD i = 0; i <= D3DRS_BLENDOPALPHA; ++i) {
+        gDevice->GetRenderState((D3DRENDERSTATETYPE)i, &s.render[i]);
+    }
+    for (DWORD t = 0; t < 2; ++t) {
+        for (DWORD i = 0; i <= D3DTSS_CONSTANT; ++i) {
+            gDevice->GetTextureStageState(t, (D3DTEXTURESTAGESTATETYPE)i, &s.stage[t][i]);
+        }
+    }
+    if (SUCCEEDED(gDevice->GetPixelShader(&s.shader)) && s.shader != NULL) {
+        s.shader->Release();
+    }
+    for (DWORD i = 0; i < 4; ++i) {
+        if (SUCCEEDED(gDevice->GetRenderTarget(i, &s.targets[i])) && s.targets[i] != NULL) {
+            s.targets[i]->Release();
+        }
+    }
+    gDevice->GetViewport(&s.viewport);
+    gDevice->GetScissorRect(&s.scissor);
+    return s;
+}
+
+// A clear under a partial mask leaves the device as it found it, with and without pixel
+// shaders, with blending, alpha test and fog on: a half-transparent rectangle drawn after it
+// gives what it gives after the full clear of the same picture.
+TEST_F(ClearExtDevice, AMaskedClearLeavesTheDeviceStateAsItWas) {
+    const int32_t shaders = gPixelShaderAvailable;
+    for (int32_t withShaders : {1, 0}) {
+        SCOPED_TRACE(withShaders ? "pixel shaders" : "fixed stages");
+        gPixelShaderAvailable = withShaders;
+        grClipWindow(10, 20, 300, 200);
+        grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+        grAlphaTestFunction(GR_CMP_GREATER);
+        grFogMode(GR_FOG_WITH_TABLE_ON_Q);
+        uint32_t drawn[2] = {0, 0};
+        for (uint32_t mask : {0xFu, 0xDu}) {
+            colorMaskBits(0xF);
+            grBufferClear(0x204060, 0xFF, 0xFFFF);
+            colorMaskBits(mask);
+            flushTriangleBatch();
+            const DeviceStateSnapshot before = snapshotDevice();
+            grBufferClear(0x204060, 0xFF, 0xFFFF);   // the picture it finds, under the mask
+            const DeviceStateSnapshot after = snapshotDevice();
+            EXPECT_EQ(memcmp(before.render, after.render, sizeof(before.render)), 0) << std::hex << mask;
+            EXPECT_EQ(memcmp(before.stage, after.stage, sizeof(before.stage)), 0) << std::hex << mask;
+            EXPECT_EQ(before.shader, after.shader);
+            EXPECT_EQ(memcmp(before.targets, after.targets, sizeof(before.targets)), 0);
+            EXPECT_EQ(memcmp(&before.viewport, &after.viewport, sizeof(before.viewport)), 0);
+            EXPECT_TRUE(EqualRect(&before.scissor, &after.scissor));
+            colorMaskBits(0xF);
+            HostVertex a = hostVertex(0, 0, 0xFF0000, 128.0f, 0), b = hostVertex(200, 0, 0xFF0000, 128.0f, 0);
+            HostVertex c = hostVertex(200, 150, 0xFF0000, 128.0f, 0);
+            grDrawTriangle(&a, &b, &c);
+            flushTriangleBatch();
+            drawn[mask == 0xF ? 0 : 1] = readRenderTarget().raw(150, 40);
+        }
+        EXPECT_EQ(drawn[1], drawn[0]) << std::hex << drawn[0];
+        EXPECT_NE(drawn[0] & 0xFFFFFF, 0x204060u) << "the rectangle was drawn";
+        grFogMode(0);   // fog off
+        grAlphaTestFunction(GR_CMP_ALWAYS);
+        grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+        grClipWindow(0, 0, kWidth, kHeight);
+    }
+    gPixelShaderAvailable = shaders;
 }
 
 }  // namespace

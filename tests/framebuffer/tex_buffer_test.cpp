@@ -1,6 +1,7 @@
 // Texture buffers on a real device: rendering into a texture and sampling it back, slots kept
 // per address and recycled, copy-mode sizes and refusals, the aux calls, creations that fail,
-// and a device-loss recovery in the middle of rendering into textures.
+// a device-loss recovery in the middle of rendering into textures, and masked clears of a
+// texture buffer and the front buffer in a T-buffer frame.
 #include "../texture/texture_device.h"
 #include "device/batch.h"
 #include "device/config.h"
@@ -91,6 +92,20 @@ protected:
         const D3DSURFACE_DESC d = levelDesc(r->texture);
         std::vector<uint32_t> t = levelTexels(r->texture);
         return x < d.Width && y < d.Height && !t.empty() ? t[(size_t)y * d.Width + x] : 0xDEADBEEFu;
+    }
+    // A T-buffer frame over black selecting sub-buffer 1, drawing a red texture buffer at the
+    // address; false when no T-buffer could be made.
+    static bool redSlotSelectingSubBuffer1(uint32_t address) {
+        grTBufferWriteMaskExt(0xF);
+        grBufferClear(0x000000, 0, 0);
+        grTBufferWriteMaskExt(0x2);
+        if (gTBufferTargets[0] == NULL) {
+            return false;
+        }
+        grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
+        target(0, address);
+        rect(0, 0, 64, 64, 0xFF0000);
+        return true;
     }
     uint32_t shown(uint32_t x, uint32_t y) {
         flushTriangleBatch();
@@ -453,13 +468,7 @@ TEST_F(TexBuffer, InsideATBufferFrameClearsAndDepthRunsKeepToTheirTargets) {
 // no sub-buffer, the slot is still drawn and cleared; a back-buffer write made meanwhile still
 // reaches the selected sub-buffers alone.
 TEST_F(TexBuffer, InsideATBufferFrameTheSlotTakesTheColourMaskAndBackBufferWritesTheSelection) {
-    grTBufferWriteMaskExt(0xF);
-    grBufferClear(0x000000, 0, 0);
-    grTBufferWriteMaskExt(0x2);
-    ASSERT_NE(gTBufferTargets[0], nullptr);
-    grRenderBuffer(GR_BUFFER_TEXTUREBUFFER_EXT);
-    target(0, 0xD000);
-    rect(0, 0, 64, 64, 0xFF0000);
+    ASSERT_TRUE(redSlotSelectingSubBuffer1(0xD000));
     EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFF0000u);
     const uint16_t white = 0xFFFF;
     ASSERT_EQ(grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 100, 100, GR_LFB_SRC_FMT_565, 1, 1, FXFALSE, 2, (void*)&white),
@@ -516,6 +525,44 @@ TEST_F(TexBuffer, ATBufferMadeWhileRenderingIntoATextureKeepsTheSlotBound) {
     EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0x0000FFu);
     grRenderBuffer(GR_BUFFER_BACKBUFFER);
     EXPECT_EQ(texel(0, 0xF000, 5, 5), 0xFF0000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+// Under a colour mask leaving red out, a clear of a texture buffer or of the front buffer in a
+// T-buffer frame changes the green and blue of that target alone; the sub-buffers keep theirs,
+// and drawing afterwards goes where it went before the clear.
+TEST_F(TexBuffer, MaskedClearsInATBufferFrameKeepToTheTargetDrawn) {
+    ASSERT_TRUE(redSlotSelectingSubBuffer1(0x11000));
+    grColorMaskExt(FXFALSE, FXTRUE, FXTRUE, FXTRUE);
+    grBufferClear(0x00FFFF, 0xFF, 0);
+    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+    EXPECT_EQ(boundTarget(), gTexBufferSurfaces[1]);
+    EXPECT_EQ(slotPixel(1, 5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    rect(0, 0, 8, 8, 0x00FF00);
+    EXPECT_EQ(slotPixel(1, 2, 2) & 0xFFFFFF, 0x00FF00u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(5, 5) & 0xFFFFFF, 0u) << "sub-buffer " << i;
+    }
+    grRenderBuffer(GR_BUFFER_FRONTBUFFER);
+    IDirect3DSurface9* const front = gBufferSurfaces[gState.renderBuffer & 1];
+    EXPECT_EQ(boundTarget(), front);
+    rect(0, 0, 640, 480, 0xFF0000);
+    grColorMaskExt(FXFALSE, FXTRUE, FXTRUE, FXTRUE);
+    grBufferClear(0x0000FF, 0xFF, 0);
+    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+    EXPECT_EQ(boundTarget(), front);
+    EXPECT_EQ(readSurface(front).at(300, 300), 0xFF00FFu);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(300, 300) & 0xFFFFFF, 0u) << "sub-buffer " << i;
+    }
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    rect(0, 0, 640, 480, 0x0000FF);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readSurface(gTBufferTargets[i]).raw(300, 300) & 0xFFFFFF, i == 1 ? 0x0000FFu : 0u) << "sub-buffer " << i;
+    }
 }
 
 }  // namespace

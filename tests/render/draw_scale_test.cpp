@@ -1,7 +1,8 @@
 // A right triangle's pixels when the output is twice the Glide size (TARVIX_RESOLUTION set
 // before the open reads it, in a process of its own): positions scale before the half-pixel
 // offset, so the edges land on the doubled grid with the same fill rule. Points, lines and
-// triangles at one coordinate light the same pixels at every output scale, offset and origin.
+// triangles at one coordinate light the same pixels at every output scale, offset and origin,
+// and a clear under a partial colour mask covers what a full one covers.
 #include "device/batch.h"
 #include "device/config.h"
 #include "framebuffer/ext_buffers.h"
@@ -175,6 +176,64 @@ TEST(DrawScaled, PointsLinesAndTrianglesAtOneCoordinateLightTheSamePixels) {
                     grRenderBuffer(GR_BUFFER_BACKBUFFER);
                 }
             }
+            grSstWinClose(0);
+        }
+    }
+    _putenv("TARVIX_RESOLUTION=");
+    _putenv("TARVIX_ASPECT=");
+}
+
+// A clear under a partial colour mask covers exactly the output pixels a full clear covers on
+// scaled, letter- and pillar-boxed outputs, in both origins, with the clip window over the whole
+// picture and at its edges: each pixel the full clear made white holds the masked white, every
+// other pixel keeps the black it had.
+TEST(DrawScaled, MaskedClearsCoverWhatFullClearsCover) {
+    const struct {
+        const char *resolution, *aspect;
+    } scalings[] = {
+        {"TARVIX_RESOLUTION=11", "TARVIX_ASPECT=1"},   // scale 2, letter-boxed
+        {"TARVIX_RESOLUTION=7", "TARVIX_ASPECT=1"},    // scale 1.5, pillar-boxed
+    };
+    const uint32_t windows[][4] = {{0, 0, 640, 480}, {0, 0, 37, 21}, {600, 440, 640, 480}, {5, 470, 640, 480}};
+    for (const auto& sc : scalings) {
+        for (uint32_t origin : {(uint32_t)GR_ORIGIN_UPPER_LEFT, (uint32_t)GR_ORIGIN_LOWER_LEFT}) {
+            _putenv(sc.resolution);
+            _putenv(sc.aspect);
+            grGlideInit();
+            ASSERT_EQ(grSstWinOpen((FxU32)(uintptr_t)drawTestWindow(640, 480), 0x80000000u | GR_RESOLUTION_640x480, 0,
+                                   GR_COLORFORMAT_ARGB, origin, 2, 1),
+                      FXTRUE);
+            for (const auto& w : windows) {
+                SCOPED_TRACE(testing::Message() << sc.resolution << " " << sc.aspect
+                                                << (origin == GR_ORIGIN_UPPER_LEFT ? " upper" : " lower") << "-left, clip "
+                                                << w[0] << "," << w[1] << " to " << w[2] << "," << w[3]);
+                Picture pictures[2];
+                for (int masked = 0; masked < 2; ++masked) {
+                    grClipWindow(0, 0, 640, 480);
+                    grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
+                    grBufferClear(0x000000, 0, 0);
+                    grClipWindow(w[0], w[1], w[2], w[3]);
+                    grColorMaskExt(FXTRUE, masked ? FXFALSE : FXTRUE, FXTRUE, FXTRUE);
+                    grBufferClear(0xFFFFFF, 0xFF, 0);
+                    pictures[masked] = readSurface(gBufferSurfaces[gState.renderBuffer & 1]);
+                    ASSERT_EQ(pictures[masked].width, gOutputWidth);
+                }
+                int wrong = 0, white = 0;
+                for (uint32_t y = 0; y < pictures[0].height; ++y) {
+                    for (uint32_t x = 0; x < pictures[0].width; ++x) {
+                        const uint32_t full = pictures[0].at(x, y);
+                        white += full == 0xFFFFFFu ? 1 : 0;
+                        const uint32_t want = full == 0xFFFFFFu ? 0xFF00FFu : full;
+                        if (pictures[1].at(x, y) != want && wrong++ < 3) {
+                            ADD_FAILURE() << "output pixel " << x << "," << y << " is " << std::hex << pictures[1].at(x, y)
+                                          << ", want " << want;
+                        }
+                    }
+                }
+                EXPECT_GT(white, 0) << "the full clear cleared nothing";
+                EXPECT_EQ(wrong, 0);
+            }
+            grColorMaskExt(FXTRUE, FXTRUE, FXTRUE, FXTRUE);
             grSstWinClose(0);
         }
     }
